@@ -2,13 +2,13 @@
 """The Octave edition in a real octave-cli, against the MATLAB edition.
 
     check_octave.py --octave octave-cli --mexrun MEXRUN --mex-dir MATLAB_MEX_DIR
-                    --cases CASES (--package ARCHIVE [--cxxflags FLAGS] | --octave-mex-dir DIR)
+                    --cases CASES (--package ARCHIVE [--cxxflags FLAGS] | --octave-oct-dir DIR)
                     --help-dir DIR [--preload LIBS]
 
 With --package the archive is installed by `pkg install` into a scratch
 prefix (its own local package list, a scratch HOME) and loaded; --cxxflags
-is the CXXFLAGS the user had while it built. With --octave-mex-dir the MEX
-files built by CMake are put on the path instead; --preload goes into
+is the CXXFLAGS the user had while it built. With --octave-oct-dir the
+oct-files built by CMake are put on the path instead; --preload goes into
 LD_PRELOAD (a sanitizer's runtime, which Octave itself was not built with).
 
 In one Octave session it then checks:
@@ -19,9 +19,9 @@ In one Octave session it then checks:
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
     them, bit for bit against `mexrun --hex`;
   - a call without an output sets ans;
-  - help armpose and help armvelmap show the help files' text, and the
-    help file sits beside the MEX file, which exports mexFunction alone;
-  - subnormal numbers still exist once the MEX files are loaded;
+  - help armpose and help armvelmap show the help files' text, from the
+    oct-file Octave found, which exports G<name> alone;
+  - subnormal numbers still exist once the oct-files are loaded;
   - armkin_selftest returns true and prints "12 of 12 checks passed", and
     returns false, with FAIL lines, against deliberately wrong functions.
 """
@@ -180,12 +180,11 @@ def octave_script(calls, help_names, wrong_calls):
     for name in help_names:
         out.append(f"[text, format] = get_help_text('{name}'); "
                    f"printf('help|{name}|%s|%s\\n', format, strrep(text, \"\\n\", '\\n'));")
-        out.append(f"[d, n] = fileparts(which('{name}')); printf('where|{name}|%s|%d\\n', which('{name}'), "
-                   f"exist(fullfile(d, '{name}.m'), 'file') == 2);")
+        out.append(f"printf('where|{name}|%s|%d\\n', which('{name}'), exist('{name}'));")
         out.append(f"h = evalc('help {name}'); printf('undocumented|{name}|%d\\n', "
                    f"!isempty(strfind(h, 'not documented')));")
     out.append("ok = armkin_selftest(); printf('selftest|%d\\n', ok);")
-    # Loading the MEX files must not switch the process to flushing subnormals.
+    # Loading the oct-files must not switch the process to flushing subnormals.
     out.append("tiny = realmin; printf('subnormal|%d\\n', tiny / 4 > 0);")
     for index, (pose, velmap) in enumerate(wrong_calls):
         out.append(f"ok = armkin_selftest({pose}, {velmap}); printf('wrong{index}|%d\\n', ok);")
@@ -218,13 +217,13 @@ def main():
     parser.add_argument("--cases", required=True)
     parser.add_argument("--package")
     parser.add_argument("--cxxflags")
-    parser.add_argument("--octave-mex-dir")
+    parser.add_argument("--octave-oct-dir")
     parser.add_argument("--help-dir", required=True, help="the folder of the help files, armpose.m, armvelmap.m")
     parser.add_argument("--preload", default="")
     parser.add_argument("--random", type=int, default=300)
     args = parser.parse_args()
-    if bool(args.package) == bool(args.octave_mex_dir):
-        parser.error("give exactly one of --package and --octave-mex-dir")
+    if bool(args.package) == bool(args.octave_oct_dir):
+        parser.error("give exactly one of --package and --octave-oct-dir")
 
     calls = read_cases(args.cases)
     if len(calls) < 20:
@@ -246,7 +245,7 @@ def main():
         if args.package:
             head = install_commands(args, root)
         else:
-            head = f"addpath('{os.path.abspath(args.octave_mex_dir)}');\n"
+            head = f"addpath('{os.path.abspath(args.octave_oct_dir)}');\n"
         script = os.path.join(root, "session.m")
         with open(script, "w", encoding="utf-8") as f:
             f.write(head + octave_script(calls, ["armpose", "armvelmap"], wrong))
@@ -263,15 +262,15 @@ def main():
                     else f"{tag}|{rest.split('|')[0]}"
                 tagged[key] = rest
         output = done.stdout
-        # The MEX files Octave found, while they still exist: one export.
+        # The oct-files Octave found, while they still exist: one export.
         for name in ("armpose", "armvelmap"):
             where = tagged.get(f"where|{name}", "").split("|")
             if len(where) >= 2 and os.path.isfile(where[1]):
                 nm = subprocess.run(["nm", "-D", "--defined-only", where[1]], capture_output=True, text=True,
                                     check=False)
                 exported = sorted(line.split()[-1] for line in nm.stdout.splitlines() if line.strip())
-                if nm.returncode != 0 or exported != ["mexFunction"]:
-                    fail(f"{where[1]} exports {exported}, expected mexFunction alone")
+                if nm.returncode != 0 or exported != [f"G{name}"]:
+                    fail(f"{where[1]} exports {exported}, expected G{name} alone")
 
     if args.package and tagged.get("installed") is None:
         fail("pkg install or pkg load did not finish")
@@ -301,7 +300,7 @@ def main():
         compared += 1
 
     if tagged.get("subnormal") != "1":
-        fail("after the MEX files were loaded, subnormal numbers are flushed to zero")
+        fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
     if tagged.get("ans") != "1":
         fail(f"a call without an output did not set ans: {tagged.get('ans')!r}")
     for name in ("armpose", "armvelmap"):
@@ -310,8 +309,9 @@ def main():
         if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
             fail(f"help {name}: got {got!r}, expected the text of {name}.m")
         where = tagged.get(f"where|{name}", "").split("|")
-        if len(where) < 3 or not where[1].endswith(f"{name}.mex") or where[2] != "1":
-            fail(f"{name}: the MEX file and its help file are not side by side: {where!r}")
+        # exist() says 3 for a compiled function, 2 for a .m file.
+        if len(where) < 3 or not where[1].endswith(f"{name}.oct") or where[2] != "3":
+            fail(f"{name}: Octave does not call the oct-file: {where!r}")
         if tagged.get(f"undocumented|{name}", "").split("|")[-1] != "0":
             fail(f"help {name} says it is not documented")
     if tagged.get("selftest") != "1" or "12 of 12 checks passed" not in output:
