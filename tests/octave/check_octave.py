@@ -6,7 +6,8 @@
                     --help-dir DIR [--preload LIBS]
 
 With --package the archive is installed by `pkg install` into a scratch
-prefix (its own local package list, a scratch HOME) and loaded; --cxxflags
+prefix (its own local package list, a scratch HOME) and loaded, and after
+the checks uninstalled by `pkg uninstall` in a further session; --cxxflags
 is the CXXFLAGS the user had while it built. With --octave-oct-dir the
 oct-files built by CMake are put on the path instead; --preload goes into
 LD_PRELOAD (a sanitizer's runtime, which Octave itself was not built with).
@@ -202,11 +203,28 @@ def help_text(path):
     return "\n".join(lines)
 
 
-def install_commands(args, root):
+def package_commands(root):
+    """The scratch prefix and package list, for every session."""
     prefix = os.path.join(root, "packages")
-    return (f"pkg prefix '{prefix}' '{prefix}'; pkg local_list '{os.path.join(root, 'octave_packages')}'; "
-            f"pkg install -local '{os.path.abspath(args.package)}'; pkg load armkin; "
+    return f"pkg prefix '{prefix}' '{prefix}'; pkg local_list '{os.path.join(root, 'octave_packages')}'; "
+
+
+def install_commands(args, root):
+    return (package_commands(root) + f"pkg install -local '{os.path.abspath(args.package)}'; pkg load armkin; "
             f"printf('installed|%s\\n', pkg('list'){{1}}.version);\n")
+
+
+def uninstall(args, root, env):
+    """pkg uninstall in a later session: the package leaves the list and the disk."""
+    script = package_commands(root) + ("pkg uninstall -local armkin; "
+                                       "printf('uninstalled|%d|%d\\n', numel(pkg('list')), exist('armpose'));\n")
+    done = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", "--eval", script],
+                          capture_output=True, text=True, env=env, check=False, timeout=300)
+    left = [d for d in os.listdir(os.path.join(root, "packages")) if d.startswith("armkin")] \
+        if os.path.isdir(os.path.join(root, "packages")) else []
+    if done.returncode != 0 or "uninstalled|0|0" not in done.stdout or left:
+        fail(f"pkg uninstall: exit {done.returncode}, {done.stdout.strip()!r} {done.stderr.strip()[-1500:]!r}, "
+             f"left on disk: {left}")
 
 
 def main():
@@ -271,6 +289,8 @@ def main():
                 exported = sorted(line.split()[-1] for line in nm.stdout.splitlines() if line.strip())
                 if nm.returncode != 0 or exported != [f"G{name}"]:
                     fail(f"{where[1]} exports {exported}, expected G{name} alone")
+        if args.package:
+            uninstall(args, root, env)
 
     if args.package and tagged.get("installed") is None:
         fail("pkg install or pkg load did not finish")
