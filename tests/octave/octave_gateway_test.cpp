@@ -24,14 +24,25 @@ octave_value_list Farmvelmap(const octave_value_list& args, int nargout);
 
 // Every operator new of the process, Octave's included, counts down to an
 // injected failure: when failAfter reaches 0 the allocation throws
-// std::bad_alloc, once.
+// std::bad_alloc, once. live counts the blocks not yet given back, so a
+// call that leaks shows without the leak checker, which Octave's own
+// interpreter keeps busy at exit.
 namespace {
 long failAfter = -1;
+long live = 0;
 
 void* allocate(std::size_t size) {
   if (failAfter >= 0 && failAfter-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    ++live;
+    return p;
+  }
   throw std::bad_alloc();
+}
+
+void release(void* p) noexcept {
+  if (p != nullptr) --live;
+  std::free(p);
 }
 }  // namespace
 
@@ -45,12 +56,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
@@ -126,21 +137,28 @@ TEST(OctaveGatewayTest, TheResultComesBackWithOrWithoutAnOutputAsked) {
 
 TEST(OctaveGatewayTest, MemoryRunningOutAtAnyAllocationIsOneErrorWithAnEmptyIdentifier) {
   const octave_value_list args = ovl(column(0.25));
+  raisedBy([&] { Farmvelmap(args, 1); });  // what Octave sets up on a first call
   int failures = 0;
   for (long k = 0;; ++k) {
     SCOPED_TRACE(k);
-    failAfter = k;
-    const Raised r = raisedBy([&] { Farmvelmap(args, 1); });
-    const bool injected = failAfter < 0;
-    failAfter = -1;
-    if (!injected) {  // the call made fewer than k + 1 allocations
-      EXPECT_FALSE(r.raised) << r.message;
-      break;
+    const long before = live;
+    bool injected = false;
+    {
+      failAfter = k;
+      const Raised r = raisedBy([&] { Farmvelmap(args, 1); });
+      injected = failAfter < 0;
+      failAfter = -1;
+      if (injected) {
+        ++failures;
+        EXPECT_TRUE(r.raised);
+        EXPECT_EQ(r.identifier, "");
+        EXPECT_EQ(r.message, "armvelmap: Not enough memory available to support the request.");
+      } else {  // the call made fewer than k + 1 allocations
+        EXPECT_FALSE(r.raised) << r.message;
+      }
     }
-    ++failures;
-    EXPECT_TRUE(r.raised);
-    EXPECT_EQ(r.identifier, "");
-    EXPECT_EQ(r.message, "armvelmap: Not enough memory available to support the request.");
+    EXPECT_EQ(live, before) << "blocks left behind by the call";
+    if (!injected) break;
   }
   // The result's storage, its array and the value list at least.
   EXPECT_GE(failures, 3);
