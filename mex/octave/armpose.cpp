@@ -7,6 +7,6 @@
 
 #include <armkin/pose.hpp>
 
-ARMKIN_DEFUN_DLD(armpose, args, kHelpText) {
+ARMKIN_DEFUN_DLD(armpose, args, , kHelpText) {
   return armkin::octfile::answerJointCall<4, armkin::computeEndEffectorPose>("armpose", args);
 }

@@ -8,6 +8,6 @@
 
 #include <armkin/jacobian.hpp>
 
-ARMKIN_DEFUN_DLD(armvelmap, args, kHelpText) {
+ARMKIN_DEFUN_DLD(armvelmap, args, , kHelpText) {
   return armkin::octfile::answerJointCall<6, armkin::computeGeometricJacobian>("armvelmap", args);
 }

@@ -10,15 +10,17 @@
 //   #include "armpose_help.hpp"
 //   #include <armkin/pose.hpp>
 //
-//   ARMKIN_DEFUN_DLD(armpose, args, kHelpText) {
+//   ARMKIN_DEFUN_DLD(armpose, args, , kHelpText) {
 //     return armkin::octfile::answer("armpose", [&] {
 //       return armkin::octfile::toOctave(armkin::computeEndEffectorPose(armkin::octfile::jointAngles(args)));
 //     });
 //   }
 //
-// (armpose and armvelmap say the same through answerJointCall below.) A
-// function with further arguments or outputs reads them in its body with
-// the same checks-then-throw pattern and returns an octave_value_list.
+// (armpose and armvelmap say the same through answerJointCall below.)
+// ARMKIN_DEFUN_DLD is DEFUN_DLD with the one export made visible (see its
+// definition). A function with further arguments or outputs names nargout,
+// reads its arguments in its body with the same check-then-throw pattern
+// and returns an octave_value_list; Octave drops the values not asked for.
 //
 // Errors: a body reports a failure by throwing Failure{identifier, message}
 // where it finds it; answer() translates every exception once, then raises
@@ -32,6 +34,11 @@
 //   anything else              "", "Unknown exception thrown."
 // The body's value is returned whatever nargout is: with no output asked
 // for, Octave sets ans from it.
+//
+// A further function <name> needs: <name>.cpp here, its help file
+// matlab/<name>.m, its name in ARMKIN_OCTAVE_FUNCTIONS
+// (mex/octave/CMakeLists.txt; the package follows that list) and in
+// octave/INDEX.
 //
 // jointAngles() is the argument contract of armpose and armvelmap, the same
 // as the MATLAB edition's: q1 … q6 are rows 1 to 6 of column 1 of the first
@@ -142,7 +149,7 @@ octave_value_list answerJointCall(const char* name, const octave_value_list& arg
 // function through the one symbol G<name>, which Octave's headers leave to
 // the default visibility where Octave itself was built without visibility
 // flags (Debian's). Declared visible once here, it stays the only export.
-#define ARMKIN_DEFUN_DLD(name, args_name, doc)                                                \
+#define ARMKIN_DEFUN_DLD(name, args_name, nargout_name, doc)                                   \
   _Pragma("GCC visibility push(default)") extern "C" octave_function* G##name(              \
       const octave::dynamic_library&, bool);                                                \
-  _Pragma("GCC visibility pop") DEFUN_DLD(name, args_name, , doc)
+  _Pragma("GCC visibility pop") DEFUN_DLD(name, args_name, nargout_name, doc)
