@@ -19,6 +19,8 @@ In one Octave session it then checks:
     `mexrun --hex` on the MATLAB edition bit for bit;
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
     them, bit for bit against `mexrun --hex`;
+  - Octave's other forms of a double matrix (diagonal, permutation, lazy
+    index) give the bits of their full copies;
   - a call without an output sets ans;
   - help armpose and help armvelmap show the help files' text, from the
     oct-file Octave found, which exports G<name> alone;
@@ -169,6 +171,11 @@ def mexrun_hex(args, call):
     return " ".join(lines[1:]).lower().split(), None
 
 
+# Octave's own forms of a double matrix, which a gateway reading storage
+# directly would get wrong: each must give what its full copy gives.
+REPRESENTATIONS = ["eye(6) * 0.5", "eye(6)([2 1 3 4 5 6], :)", "find(ones(6, 1))", "find(ones(7, 2))"]
+
+
 def octave_script(calls, help_names, wrong_calls):
     """One Octave session: a tagged line for every call and check."""
     out = ["1;", "function show(tag, R)",
@@ -177,6 +184,10 @@ def octave_script(calls, help_names, wrong_calls):
     for index, (_, call, _) in enumerate(calls):
         out.append(f"try, R = {call}; show('case{index}', R); "
                    f"catch err, printf('case{index}|error|%s|%s\\n', err.identifier, strrep(err.message, \"\\n\", '\\n')); end")
+    for index, expression in enumerate(REPRESENTATIONS):
+        for name in help_names:
+            out.append(f"x = {expression}; a = {name}(x); b = {name}(full(x)); "
+                       f"printf('form{index}{name}|%s|%d\\n', typeinfo(x), isequal(num2hex(a(:)), num2hex(b(:))));")
     out.append("clear ans; armpose(zeros(6,1)); printf('ans|%d\\n', isequal(num2hex(ans), num2hex(armpose(zeros(6,1)))));")
     for name in help_names:
         out.append(f"[text, format] = get_help_text('{name}'); "
@@ -274,9 +285,9 @@ def main():
         tagged = {}
         for line in done.stdout.splitlines():
             tag, sep, rest = line.partition("|")
-            if sep and (tag.startswith(("case", "wrong")) or tag in ("ans", "help", "where", "undocumented",
+            if sep and (tag.startswith(("case", "wrong", "form")) or tag in ("ans", "help", "where", "undocumented",
                                                                      "selftest", "installed", "subnormal")):
-                key = tag if tag.startswith(("case", "wrong")) or tag in ("ans", "selftest", "installed", "subnormal") \
+                key = tag if tag.startswith(("case", "wrong", "form")) or tag in ("ans", "selftest", "installed", "subnormal") \
                     else f"{tag}|{rest.split('|')[0]}"
                 tagged[key] = rest
         output = done.stdout
@@ -319,6 +330,11 @@ def main():
             fail(f"{name}: {call}:\n  octave {got}\n  mexrun {' '.join(bits)}")
         compared += 1
 
+    for index, expression in enumerate(REPRESENTATIONS):
+        for name in ("armpose", "armvelmap"):
+            form = tagged.get(f"form{index}{name}", "")
+            if not form.endswith("|1") or form.startswith("matrix|"):
+                fail(f"{name}({expression}): not the bits of its full copy, or not a form of its own: {form!r}")
     if tagged.get("subnormal") != "1":
         fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
     if tagged.get("ans") != "1":
