@@ -48,11 +48,11 @@ test-windows:
 
 bench: deps-bench
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave
+	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave
 	@# Both reports run; the target fails afterwards if either missed a target.
 	@status=0; \
 	python3 bench/report.py build/linux/bench/armkin_bench || status=1; \
-	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/mex'))" || status=1; \
+	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))" || status=1; \
 	exit $$status
 
 # Both functions called through mexrun on a sample pose, or, with
