@@ -1,0 +1,12 @@
+// Placeholder until the solver lands: no solution for any pose.
+#include <armkin/joint_solutions.hpp>
+
+namespace armkin {
+
+PoseCheck checkPose(const PoseMatrix&) noexcept { return {}; }
+
+JointSolutions computeJointSolutions(const PoseMatrix&) noexcept { return {}; }
+
+JointSolutions computeJointSolutions(const PoseMatrix&, const JointVector&) noexcept { return {}; }
+
+}  // namespace armkin
