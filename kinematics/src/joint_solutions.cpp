@@ -1,12 +1,190 @@
-// Placeholder until the solver lands: no solution for any pose.
+// The inverse kinematics, stage by stage:
+//   1. reduce   (wrist_reduction.cpp)  the pose to a trigonometric polynomial
+//               of degree 8 in q1, from 17 samples of its branch product;
+//   2. roots    (trig_polynomial.cpp)  its real roots in the band |s4| <= 1,
+//               simple roots bracketed, clusters reported once;
+//   3. branches (wrist_reduction.cpp)  q2 ... q6 back-substituted on every
+//               branch that vanishes at the root;
+//   4. polish   (joint_polish.cpp)     Newton on the exact forward kinematics,
+//               each candidate certified by its residual;
+//   5. merge, wrap, order (solution_set.cpp).
 #include <armkin/joint_solutions.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "detail/angle_tables.hpp"
+#include "detail/exact_arithmetic.hpp"
+#include "detail/joint_polish.hpp"
+#include "detail/solution_set.hpp"
+#include "detail/trig.hpp"
+#include "detail/trig_polynomial.hpp"
+#include "detail/wrist_reduction.hpp"
 
 namespace armkin {
 
-PoseCheck checkPose(const PoseMatrix&) noexcept { return {}; }
+namespace {
 
-JointSolutions computeJointSolutions(const PoseMatrix&) noexcept { return {}; }
+using detail::WristProblem;
 
-JointSolutions computeJointSolutions(const PoseMatrix&, const JointVector&) noexcept { return {}; }
+// The free-q1 family: W on axis 1 and the approach axis vertical, each to
+// within this (length unit, and components of a unit vector).
+constexpr double kFreeJointTolerance = 1e-9;
+// A branch whose value a . u5 is at most this at a simple root is worth a
+// polish; near a cluster, a local minimum of |a . u5| below the second is.
+constexpr double kBranchAtRoot = 1e-6;
+constexpr double kBranchAtCluster = 1e-3;
+
+double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
+
+bool isFreeJoint1(const WristProblem& p) noexcept {
+  return std::sqrt(p.w[0] * p.w[0] + p.w[1] * p.w[1]) <= kFreeJointTolerance &&
+         std::sqrt(p.a[0] * p.a[0] + p.a[1] * p.a[1]) <= kFreeJointTolerance;
+}
+
+// Back-substitution and polish of the branches that vanish at q1.
+void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double tolerance, bool keepQ1,
+             detail::SolutionSet& set) noexcept {
+  const double c1 = detail::cosine(q1), s1 = detail::sine(q1);
+  double value[4];
+  double least = std::numeric_limits<double>::infinity();
+  for (int b = 0; b < 4; ++b) {
+    value[b] = magnitude(detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value);
+    if (value[b] < least) least = value[b];
+  }
+  for (int b = 0; b < 4; ++b) {
+    if (!(value[b] <= tolerance || value[b] == least)) continue;
+    const detail::BranchPoint start = detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, true);
+    const detail::Polished polished = detail::polishJoints(T, start.q, keepQ1);
+    set.offer(polished.q, polished.residual);
+  }
+}
+
+// A branch's value at q1.
+double branchValue(const WristProblem& p, double q1, int branch) noexcept {
+  return detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1), branch & 1 ? -1 : 1,
+                             branch & 2 ? -1 : 1, false)
+      .value;
+}
+
+// The root of a branch between lo and hi, where its values fl and fh have
+// opposite signs (Illinois regula falsi).
+double branchRoot(const WristProblem& p, int branch, double lo, double fl, double hi, double fh) noexcept {
+  int side = 0;
+  double x = lo;
+  for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
+    x = (lo * fh - hi * fl) / (fh - fl);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    const double fx = branchValue(p, x, branch);
+    if (fx == 0.0) return x;
+    if ((fx > 0.0) == (fh > 0.0)) {
+      hi = x;
+      fh = fx;
+      if (side == 1) fl *= 0.5;
+      side = 1;
+    } else {
+      lo = x;
+      fl = fx;
+      if (side == -1) fh *= 0.5;
+      side = -1;
+    }
+  }
+  return x;
+}
+
+void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int branch,
+                  detail::SolutionSet& set) noexcept {
+  const detail::BranchPoint start = detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1),
+                                                        branch & 1 ? -1 : 1, branch & 2 ? -1 : 1, true);
+  const detail::Polished polished = detail::polishJoints(T, start.q, false);
+  set.offer(polished.q, polished.residual);
+}
+
+// Where F cannot separate its roots, each branch is searched by itself: its
+// value a . u5 is known to a few ulps, F's to far less. Sign changes on a
+// fine grid are refined; a local minimum of |value| near zero (two roots
+// touching) is polished from where it lies.
+void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double hi,
+                 detail::SolutionSet& set) noexcept {
+  constexpr int kMostSamples = 257;
+  const double margin = 1e-4;
+  const double width = hi - lo + 2.0 * margin;
+  // About 2e-5 apart, 33 to 257 samples.
+  const int kSamples = width < 32 * 2e-5 ? 33 : (width > 256 * 2e-5 ? kMostSamples : 1 + int(width / 2e-5));
+  const double from = lo - margin, step = width / (kSamples - 1);
+  double x[kMostSamples], v[4][kMostSamples];
+  for (int i = 0; i < kSamples; ++i) {
+    x[i] = from + i * step;
+    const double c1 = detail::cosine(x[i]), s1 = detail::sine(x[i]);
+    for (int b = 0; b < 4; ++b)
+      v[b][i] = detail::solveBranch(p, x[i], c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value;
+  }
+  for (int b = 0; b < 4; ++b)
+    for (int i = 0; i < kSamples; ++i) {
+      if (i + 1 < kSamples && (v[b][i] > 0.0) != (v[b][i + 1] > 0.0)) {
+        polishBranch(T, p, branchRoot(p, b, x[i], v[b][i], x[i + 1], v[b][i + 1]), b, set);
+      } else if (i > 0 && i + 1 < kSamples && magnitude(v[b][i]) <= magnitude(v[b][i - 1]) &&
+                 magnitude(v[b][i]) <= magnitude(v[b][i + 1]) && magnitude(v[b][i]) < kBranchAtCluster &&
+                 (v[b][i - 1] > 0.0) == (v[b][i] > 0.0)) {
+        polishBranch(T, p, x[i], b, set);
+      }
+    }
+}
+
+JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept {
+  if (checkPose(T).defect != PoseDefect::none) return {};
+  const WristProblem p = detail::makeWristProblem(T);
+  detail::SolutionSet set;
+
+  if (isFreeJoint1(p)) {
+    solveAt(T, p, reference ? reference->q1 : 0.0, 1.0, true, set);
+    return set.finish(T, reference);
+  }
+
+  double samples[detail::kSampleCount];
+  double noise = 0.0;
+  for (int k = 0; k < detail::kSampleCount; ++k) {
+    double n = 0.0;
+    samples[k] = detail::branchProduct(p, detail::kSampleCos[k], detail::kSampleSin[k], n);
+    if (n > noise) noise = n;
+  }
+  const detail::TrigPolynomial poly = detail::interpolateSamples(samples);
+  const detail::TrigRoots roots = detail::findRealRoots(poly, detail::SearchBand{p.w[0], p.w[1]}, noise);
+  for (int i = 0; i < roots.count; ++i) {
+    if (roots.root[i].cluster) scanCluster(T, p, roots.root[i].lo, roots.root[i].hi, set);
+    else solveAt(T, p, roots.root[i].lo, kBranchAtRoot, false, set);
+  }
+  return set.finish(T, reference);
+}
+
+}  // namespace
+
+PoseCheck checkPose(const PoseMatrix& T) noexcept {
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 4; ++c) {
+      const double v = T(r, c);
+      if (!(v - v == 0.0)) return PoseCheck{PoseDefect::nonFinite, v, r, c};
+    }
+  double worst = 0.0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double dot = 0.0;
+      for (int k = 1; k <= 3; ++k) dot += T(k, i) * T(k, j);
+      const double d = magnitude(dot - (i == j ? 1.0 : 0.0));
+      if (d > worst) worst = d;
+    }
+  if (worst > 1e-9) return PoseCheck{PoseDefect::notOrthonormal, worst, 0, 0};
+  const double det = T(1, 1) * (T(2, 2) * T(3, 3) - T(3, 2) * T(2, 3)) -
+                     T(1, 2) * (T(2, 1) * T(3, 3) - T(3, 1) * T(2, 3)) +
+                     T(1, 3) * (T(2, 1) * T(3, 2) - T(3, 1) * T(2, 2));
+  if (det <= 0.0) return PoseCheck{PoseDefect::notProperRotation, det, 0, 0};
+  return {};
+}
+
+JointSolutions computeJointSolutions(const PoseMatrix& T) noexcept { return solve(T, nullptr); }
+
+JointSolutions computeJointSolutions(const PoseMatrix& T, const JointVector& reference) noexcept {
+  return solve(T, &reference);
+}
 
 }  // namespace armkin

@@ -1,0 +1,243 @@
+#include "detail/trig_polynomial.hpp"
+
+#include <cmath>
+
+#include "detail/angle_tables.hpp"
+#include "detail/exact_arithmetic.hpp"
+#include "detail/trig.hpp"
+
+namespace armkin::detail {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kCellStep = 2.0 * kPi / kGridCells;
+// Cells narrower than these are not split further: a sign change is then
+// taken as a root, a cell that could still hold a touching pair of roots as
+// a cluster. The polish on the exact kinematics takes it from there.
+constexpr double kMinSignCell = 1e-11;
+constexpr double kMinTouchCell = 1e-6;
+// Work bound for degenerate polynomials (the free-q1 family makes F vanish).
+constexpr int kMaxCells = 4096;
+
+double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
+
+struct Point {
+  double x, c, s, f, df;
+};
+
+struct Cell {
+  Point lo, hi;
+};
+
+struct Bounds {
+  double d3;     // >= max |F'''|
+  double d4;     // >= max |F''''|
+  double noise;  // what the values may be off by
+};
+
+Bounds boundsOf(const TrigPolynomial& p, double sampleNoise) noexcept {
+  Bounds b{0.0, 0.0, 0.0};
+  double sum = magnitude(p.a[0]);
+  for (int k = 1; k <= kTrigDegree; ++k) {
+    const double m = magnitude(p.a[k]) + magnitude(p.b[k]);
+    sum += m;
+    const double k3 = double(k) * k * k;
+    b.d3 += k3 * m;
+    b.d4 += k3 * k * m;
+  }
+  // Interpolation spreads a sample's error over all coefficients.
+  b.noise = 2.0 * kSampleCount * sampleNoise + 1e-15 * sum;
+  return b;
+}
+
+Point pointAt(const TrigPolynomial& p, double x, double c, double s) noexcept {
+  const TrigValue v = evaluate(p, c, s);
+  return Point{x, c, s, v.f, v.df};
+}
+
+// The midpoint's cosine and sine from the endpoints' (exact for a chord).
+Point midpoint(const TrigPolynomial& p, const Point& lo, const Point& hi) noexcept {
+  double c = lo.c + hi.c;
+  double s = lo.s + hi.s;
+  const double n = std::sqrt(c * c + s * s);
+  c /= n;
+  s /= n;
+  return pointAt(p, 0.5 * (lo.x + hi.x), c, s);
+}
+
+// The Hermite cubic of a cell in t = (x - lo.x)/h: c0 + c1 t + c2 t^2 + c3 t^3.
+struct Cubic {
+  double c0, c1, c2, c3;
+  double at(double t) const noexcept { return ((c3 * t + c2) * t + c1) * t + c0; }
+};
+
+Cubic hermite(const Cell& cell) noexcept {
+  const double h = cell.hi.x - cell.lo.x;
+  const double d0 = h * cell.lo.df, d1 = h * cell.hi.df;
+  return Cubic{cell.lo.f, d0, 3.0 * (cell.hi.f - cell.lo.f) - 2.0 * d0 - d1,
+               2.0 * (cell.lo.f - cell.hi.f) + d0 + d1};
+}
+
+// The t in [0, 1] where sign * cubic is least, among the endpoints and the
+// stationary points: where the cubic comes nearest to, or crosses, zero.
+double leastAt(const Cubic& q, double sign) noexcept {
+  double best = 0.0, bestValue = sign * q.c0;
+  auto consider = [&](double t) {
+    if (t > 0.0 && t <= 1.0 && sign * q.at(t) < bestValue) {
+      best = t;
+      bestValue = sign * q.at(t);
+    }
+  };
+  consider(1.0);
+  // q' = c1 + 2 c2 t + 3 c3 t^2
+  const double qa = 3.0 * q.c3, qb = 2.0 * q.c2, qc = q.c1;
+  if (qa == 0.0) {
+    if (qb != 0.0) consider(-qc / qb);
+  } else {
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc >= 0.0) {
+      const double r = std::sqrt(disc);
+      const double big = qb >= 0.0 ? -0.5 * (qb + r) : -0.5 * (qb - r);
+      consider(big / qa);
+      if (big != 0.0) consider(qc / big);
+    }
+  }
+  return best;
+}
+
+bool positive(double v) noexcept { return v > 0.0; }
+
+// The simple root in a cell where F changes sign and is monotone: Newton
+// from the Hermite estimate, kept inside the shrinking bracket.
+double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
+  const double h = cell.hi.x - cell.lo.x;
+  const Cubic q = hermite(cell);
+  double lo = cell.lo.x, hi = cell.hi.x;
+  const bool rising = positive(cell.hi.f);
+  // The cubic's sign change, by a few bisection steps on it.
+  double t0 = 0.0, t1 = 1.0;
+  for (int i = 0; i < 12; ++i) {
+    const double tm = 0.5 * (t0 + t1);
+    if (positive(q.at(tm)) == rising) t1 = tm; else t0 = tm;
+  }
+  double x = cell.lo.x + 0.5 * (t0 + t1) * h;
+  for (int i = 0; i < 8; ++i) {
+    const TrigValue v = evaluate(p, cosine(x), sine(x));
+    if (v.f == 0.0) return x;
+    if (positive(v.f) == rising) hi = x; else lo = x;
+    double next = x - v.f / v.df;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = magnitude(next - x);
+    x = next;
+    if (step <= 1e-15 * (1.0 + magnitude(x))) break;
+  }
+  return x;
+}
+
+bool outsideBand(const SearchBand& band, const Cell& cell) noexcept {
+  const double rho = std::sqrt(band.wx * band.wx + band.wy * band.wy);
+  const double d0 = magnitude(0.01 + band.wy * cell.lo.c - band.wx * cell.lo.s);
+  const double d1 = magnitude(0.01 + band.wy * cell.hi.c - band.wx * cell.hi.s);
+  return 0.5 * (d0 + d1 - rho * (cell.hi.x - cell.lo.x)) > 0.057 + 1e-7;
+}
+
+}  // namespace
+
+TrigPolynomial interpolateSamples(const double (&values)[17]) noexcept {
+  TrigPolynomial p;
+  double sum = 0.0;
+  for (int k = 0; k < kSampleCount; ++k) sum += values[k];
+  p.a[0] = sum / kSampleCount;
+  p.b[0] = 0.0;
+  for (int j = 1; j <= kTrigDegree; ++j) {
+    double ca = 0.0, sb = 0.0;
+    for (int k = 0; k < kSampleCount; ++k) {
+      const int m = (j * k) % kSampleCount;
+      ca += values[k] * kSampleCos[m];
+      sb += values[k] * kSampleSin[m];
+    }
+    p.a[j] = 2.0 * ca / kSampleCount;
+    p.b[j] = 2.0 * sb / kSampleCount;
+  }
+  return p;
+}
+
+TrigValue evaluate(const TrigPolynomial& p, double c, double s) noexcept {
+  double ck = c, sk = s;
+  double f = p.a[0], df = 0.0;
+  for (int k = 1; k <= kTrigDegree; ++k) {
+    f += p.a[k] * ck + p.b[k] * sk;
+    df += k * (p.b[k] * ck - p.a[k] * sk);
+    const double cn = ck * c - sk * s;
+    sk = sk * c + ck * s;
+    ck = cn;
+  }
+  return TrigValue{f, df};
+}
+
+TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double sampleNoise) noexcept {
+  TrigRoots roots;
+  const Bounds bounds = boundsOf(p, sampleNoise);
+  auto add = [&](double lo, double hi, bool cluster) {
+    // Cells are visited left to right: neighbouring cluster cells merge.
+    TrigRoot* last = roots.count > 0 ? &roots.root[roots.count - 1] : nullptr;
+    if (cluster && last && last->cluster && lo <= last->hi) {
+      if (hi > last->hi) last->hi = hi;
+      return;
+    }
+    if (roots.count < kMaxTrigRoots) roots.root[roots.count++] = TrigRoot{lo, hi, cluster};
+  };
+
+  Cell stack[64];
+  int depth = 0;
+  int cells = 0;
+  Point left = pointAt(p, -kPi, kGridCos[0], kGridSin[0]);
+  for (int i = 0; i < kGridCells; ++i) {
+    const Point right = pointAt(p, -kPi + (i + 1) * kCellStep, kGridCos[i + 1], kGridSin[i + 1]);
+    stack[depth++] = Cell{left, right};
+    left = right;
+    while (depth > 0) {
+      const Cell cell = stack[--depth];
+      if (++cells > kMaxCells || outsideBand(band, cell)) continue;
+      const double h = cell.hi.x - cell.lo.x;
+      if (cell.lo.f == 0.0) {
+        add(cell.lo.x, cell.lo.x, false);
+        continue;
+      }
+      // A cell is split while its bound is dominated by the Taylor term;
+      // once the values' own error dominates, splitting cannot decide and
+      // the cell is reported as a cluster.
+      bool split;
+      if (positive(cell.lo.f) != positive(cell.hi.f)) {
+        // F' stays within h^2/8 * max|F'''| of its chord on the cell.
+        const double taylor = 0.125 * h * h * bounds.d3;
+        const double slack = taylor + kTrigDegree * bounds.noise;
+        const bool monotone = positive(cell.lo.df) == positive(cell.hi.df) &&
+                              magnitude(cell.lo.df) > slack && magnitude(cell.hi.df) > slack;
+        if (monotone) {
+          const double x = refineRoot(p, cell);
+          add(x, x, false);
+          continue;
+        }
+        split = h > kMinSignCell && taylor > kTrigDegree * bounds.noise;
+      } else {
+        // F stays within h^4/384 * max|F''''| of its Hermite cubic.
+        const Cubic q = hermite(cell);
+        const double sign = positive(cell.lo.f) ? 1.0 : -1.0;
+        const double taylor = h * h * h * h / 384.0 * bounds.d4;
+        if (sign * q.at(leastAt(q, sign)) > taylor + bounds.noise) continue;
+        split = h > kMinTouchCell && taylor > bounds.noise;
+      }
+      if (!split) add(cell.lo.x, cell.hi.x, true);
+      if (split && depth + 2 <= 64) {
+        const Point mid = midpoint(p, cell.lo, cell.hi);
+        stack[depth++] = Cell{mid, cell.hi};
+        stack[depth++] = Cell{cell.lo, mid};
+      }
+    }
+  }
+  return roots;
+}
+
+}  // namespace armkin::detail
