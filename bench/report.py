@@ -19,6 +19,8 @@ TARGETS = [
     ("BM_Jacobian", "BM_JointTermsOnly", "<=", 1.25),
     ("BM_KdlPose", "BM_Pose", ">=", 3.5),
     ("BM_KdlJacobian", "BM_Jacobian", ">=", 8.0),
+    ("BM_ArmIk", "BM_Pose", "<=", 250.0),
+    ("BM_KdlIkNear", "BM_ArmIk", ">=", 5.0),
 ]
 
 # Ratios printed for information, when both benchmarks exist.

@@ -11,8 +11,9 @@ namespace armkin::detail {
 
 namespace {
 
-// Below this residual a further step gains nothing measurable.
-constexpr double kConverged = 2e-15;
+// Below this residual the joint angles are within about 1e-10 of the exact
+// solution wherever |det J| >= 1e-4; a further step costs more than it gains.
+constexpr double kConverged = 1e-14;
 constexpr int kMaxSteps = 16;
 // Largest step in any joint, so that a poor start cannot jump branches.
 constexpr double kMaxStep = 0.25;

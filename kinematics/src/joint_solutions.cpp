@@ -42,6 +42,33 @@ bool isFreeJoint1(const WristProblem& p) noexcept {
          std::sqrt(p.a[0] * p.a[0] + p.a[1] * p.a[1]) <= kFreeJointTolerance;
 }
 
+// A branch's value at q1.
+double branchValue(const WristProblem& p, double q1, int branch) noexcept {
+  return detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1), branch & 1 ? -1 : 1,
+                             branch & 2 ? -1 : 1, false)
+      .value;
+}
+
+// A root of F is known only as well as F's values; the branch's own value
+// a . u5 is known to a few ulps. Secant steps on it take q1 the rest of the
+// way, so that the polish mostly has nothing left to do.
+double sharpenOnBranch(const WristProblem& p, double q1, double value, int branch) noexcept {
+  double x0 = q1, f0 = value;
+  double x1 = q1 + 1e-7, f1 = branchValue(p, x1, branch);
+  for (int i = 0; i < 4; ++i) {
+    if (f1 == f0) break;
+    const double x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
+    if (!(magnitude(x2 - q1) < 1e-4)) break;  // not converging here: keep q1
+    const double f2 = branchValue(p, x2, branch);
+    x0 = x1;
+    f0 = f1;
+    x1 = x2;
+    f1 = f2;
+    if (magnitude(x1 - x0) < 1e-15) break;
+  }
+  return magnitude(f1) <= magnitude(value) ? x1 : q1;
+}
+
 // Back-substitution and polish of the branches that vanish at q1.
 void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double tolerance, bool keepQ1,
              detail::SolutionSet& set) noexcept {
@@ -49,22 +76,17 @@ void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double toler
   double value[4];
   double least = std::numeric_limits<double>::infinity();
   for (int b = 0; b < 4; ++b) {
-    value[b] = magnitude(detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value);
-    if (value[b] < least) least = value[b];
+    value[b] = detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value;
+    if (magnitude(value[b]) < least) least = magnitude(value[b]);
   }
   for (int b = 0; b < 4; ++b) {
-    if (!(value[b] <= tolerance || value[b] == least)) continue;
-    const detail::BranchPoint start = detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, true);
+    if (!(magnitude(value[b]) <= tolerance || magnitude(value[b]) == least)) continue;
+    const double x = keepQ1 ? q1 : sharpenOnBranch(p, q1, value[b], b);
+    const detail::BranchPoint start =
+        detail::solveBranch(p, x, detail::cosine(x), detail::sine(x), b & 1 ? -1 : 1, b & 2 ? -1 : 1, true);
     const detail::Polished polished = detail::polishJoints(T, start.q, keepQ1);
     set.offer(polished.q, polished.residual);
   }
-}
-
-// A branch's value at q1.
-double branchValue(const WristProblem& p, double q1, int branch) noexcept {
-  return detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1), branch & 1 ? -1 : 1,
-                             branch & 2 ? -1 : 1, false)
-      .value;
 }
 
 // The root of a branch between lo and hi, where its values fl and fh have

@@ -1,5 +1,7 @@
 #include "detail/solution_set.hpp"
 
+#include <cstring>
+
 #include "detail/exact_arithmetic.hpp"
 #include "detail/joint_polish.hpp"
 
@@ -85,7 +87,8 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
   int kept = 0;
   for (int i = 0; i < count_; ++i) {
     wrapped[i] = wrapAll(q_[i], reference);
-    residual[i] = poseResidual(computeEndEffectorPose(wrapped[i]), T);
+    const bool moved = std::memcmp(&wrapped[i], &q_[i], sizeof(JointVector)) != 0;
+    residual[i] = moved ? poseResidual(computeEndEffectorPose(wrapped[i]), T) : residual_[i];
     key[i] = reference ? distanceSquared(wrapped[i], *reference) : 0.0;
     if (residual[i] <= kResidualBound) index[kept++] = i;
   }

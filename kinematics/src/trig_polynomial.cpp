@@ -22,6 +22,10 @@ constexpr int kMaxCells = 4096;
 
 double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
 
+struct Band {
+  double wx, wy, rho;
+};
+
 struct Point {
   double x, c, s, f, df;
 };
@@ -130,13 +134,14 @@ double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     const double step = magnitude(next - x);
     x = next;
-    if (step <= 1e-15 * (1.0 + magnitude(x))) break;
+    // Quadratic convergence: after a step this small the next is below 1e-16.
+    if (step <= 1e-9) break;
   }
   return x;
 }
 
-bool outsideBand(const SearchBand& band, const Cell& cell) noexcept {
-  const double rho = std::sqrt(band.wx * band.wx + band.wy * band.wy);
+bool outsideBand(const Band& band, const Cell& cell) noexcept {
+  const double rho = band.rho;
   const double d0 = magnitude(0.01 + band.wy * cell.lo.c - band.wx * cell.lo.s);
   const double d1 = magnitude(0.01 + band.wy * cell.hi.c - band.wx * cell.hi.s);
   return 0.5 * (d0 + d1 - rho * (cell.hi.x - cell.lo.x)) > 0.057 + 1e-7;
@@ -179,6 +184,7 @@ TrigValue evaluate(const TrigPolynomial& p, double c, double s) noexcept {
 TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double sampleNoise) noexcept {
   TrigRoots roots;
   const Bounds bounds = boundsOf(p, sampleNoise);
+  const Band searchBand{band.wx, band.wy, std::sqrt(band.wx * band.wx + band.wy * band.wy)};
   auto add = [&](double lo, double hi, bool cluster) {
     // Cells are visited left to right: neighbouring cluster cells merge.
     TrigRoot* last = roots.count > 0 ? &roots.root[roots.count - 1] : nullptr;
@@ -192,14 +198,25 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
   Cell stack[64];
   int depth = 0;
   int cells = 0;
-  Point left = pointAt(p, -kPi, kGridCos[0], kGridSin[0]);
+  // Grid points are evaluated only for cells that meet the band (for a
+  // wrist point far from axis 1 the band is a small part of the circle).
+  Point left{-kPi, kGridCos[0], kGridSin[0], 0.0, 0.0};
+  bool leftEvaluated = false;
   for (int i = 0; i < kGridCells; ++i) {
-    const Point right = pointAt(p, -kPi + (i + 1) * kCellStep, kGridCos[i + 1], kGridSin[i + 1]);
+    Point right{-kPi + (i + 1) * kCellStep, kGridCos[i + 1], kGridSin[i + 1], 0.0, 0.0};
+    if (outsideBand(searchBand, Cell{left, right})) {
+      left = right;
+      leftEvaluated = false;
+      continue;
+    }
+    if (!leftEvaluated) left = pointAt(p, left.x, left.c, left.s);
+    right = pointAt(p, right.x, right.c, right.s);
     stack[depth++] = Cell{left, right};
     left = right;
+    leftEvaluated = true;
     while (depth > 0) {
       const Cell cell = stack[--depth];
-      if (++cells > kMaxCells || outsideBand(band, cell)) continue;
+      if (++cells > kMaxCells || outsideBand(searchBand, cell)) continue;
       const double h = cell.hi.x - cell.lo.x;
       if (cell.lo.f == 0.0) {
         add(cell.lo.x, cell.lo.x, false);
