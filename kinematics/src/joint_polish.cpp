@@ -14,7 +14,8 @@ namespace {
 // Below this residual the joint angles are within about 1e-10 of the exact
 // solution wherever |det J| >= 1e-4; a further step costs more than it gains.
 constexpr double kConverged = 1e-14;
-constexpr int kMaxSteps = 16;
+// Near a singular pose Newton converges only linearly (the error halves).
+constexpr int kMaxSteps = 40;
 // Largest step in any joint, so that a poor start cannot jump branches.
 constexpr double kMaxStep = 0.25;
 
@@ -86,14 +87,19 @@ double poseResidual(const PoseMatrix& reached, const PoseMatrix& T) noexcept {
 Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1) noexcept {
   JointVector q = start;
   Polished best{start, std::numeric_limits<double>::infinity()};
+  int stalled = 0;
   for (int step = 0;; ++step) {
     const JointTerms terms = computeJointTerms(q);
     const PoseMatrix P = computeEndEffectorPose(terms);
     const double residual = poseResidual(P, T);
-    if (residual < best.residual) best = Polished{q, residual};
-    else if (!(residual <= best.residual)) return best;  // NaN
+    if (residual != residual) return best;  // NaN: nothing to polish
+    if (residual < best.residual) {
+      best = Polished{q, residual};
+      stalled = 0;
+    } else if (++stalled == 4) {
+      return best;  // four steps without progress
+    }
     if (best.residual <= kConverged || step == kMaxSteps) return best;
-    if (residual > best.residual && step > 4) return best;
 
     const JacobianMatrix J = computeGeometricJacobian(terms);
     double m[6][6];

@@ -122,21 +122,92 @@ void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int bra
   set.offer(polished.q, polished.residual);
 }
 
+// Which branches exist at q1: bit 0 both signs of c4, bit 1 both elbows.
+int domainAt(const WristProblem& p, double q1) noexcept {
+  const detail::BranchDomain d = detail::branchDomain(p, detail::cosine(q1), detail::sine(q1));
+  return (d.c4sq >= 0.0 ? 1 : 0) | (d.elbow >= 0.0 ? 2 : 0);
+}
+
+// A branch's value dips towards zero between lo and hi without changing sign
+// at the samples: two roots may lie between them, closer than the samples.
+// The dip's extremum is searched (golden section); if the value changes sign
+// there both roots are bracketed, otherwise the extremum (a double root, up
+// to rounding) is polished.
+void resolveDip(const PoseMatrix& T, const WristProblem& p, int branch, double lo, double mid, double hi,
+                double midValue, detail::SolutionSet& set) noexcept {
+  const double sign = midValue > 0.0 ? 1.0 : -1.0;
+  constexpr double kGolden = 0.3819660112501051;
+  double a = lo, b = hi;
+  double x = mid, fx = sign * midValue;
+  for (int i = 0; i < 80 && b - a > 1e-13; ++i) {
+    const double u = x - a > b - x ? x - kGolden * (x - a) : x + kGolden * (b - x);
+    const double fu = sign * branchValue(p, u, branch);
+    if (fu < 0.0) {  // a sign change: a root on either side of u
+      const double flo = branchValue(p, lo, branch), fhi = branchValue(p, hi, branch);
+      polishBranch(T, p, branchRoot(p, branch, lo, flo, u, sign * fu), branch, set);
+      polishBranch(T, p, branchRoot(p, branch, u, sign * fu, hi, fhi), branch, set);
+      return;
+    }
+    if (fu < fx) {
+      if (u < x) b = x; else a = x;
+      x = u;
+      fx = fu;
+    } else {
+      if (u < x) a = u; else b = u;
+    }
+  }
+  polishBranch(T, p, x, branch, set);
+}
+
 // Where F cannot separate its roots, each branch is searched by itself: its
 // value a . u5 is known to a few ulps, F's to far less. Sign changes on a
 // fine grid are refined; a local minimum of |value| near zero (two roots
 // touching) is polished from where it lies.
 void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double hi,
                  detail::SolutionSet& set) noexcept {
-  constexpr int kMostSamples = 257;
+  constexpr int kUniform = 257;
+  constexpr int kEdgeSamples = 80;  // per edge, half on either side
+  constexpr int kMostSamples = kUniform + 2 * (kEdgeSamples + 2);
   const double margin = 1e-4;
   const double width = hi - lo + 2.0 * margin;
   // About 2e-5 apart, 33 to 257 samples.
-  const int kSamples = width < 32 * 2e-5 ? 33 : (width > 256 * 2e-5 ? kMostSamples : 1 + int(width / 2e-5));
-  const double from = lo - margin, step = width / (kSamples - 1);
+  const int uniform = width < 32 * 2e-5 ? 33 : (width > 256 * 2e-5 ? kUniform : 1 + int(width / 2e-5));
+  const double from = lo - margin, step = width / (uniform - 1);
   double x[kMostSamples], v[4][kMostSamples];
+  int kSamples = 0;
+  for (int i = 0; i < uniform; ++i) x[kSamples++] = from + i * step;
+  // At an edge where two branches meet (|s4| = 1: the signs of c4; a zero
+  // elbow discriminant: the elbows) each branch behaves like a square root
+  // of the distance to the edge, and two roots can lie anywhere between
+  // the edge and the next sample: samples at distances shrinking
+  // geometrically towards the edge (down to about 1e-16) separate them.
+  // Both sides are sampled.
+  int edges = 0;
+  for (int i = 0; i + 1 < uniform && edges < 2; ++i) {
+    double a = x[i], b = x[i + 1];
+    const int domainA = domainAt(p, a);
+    if (domainA == domainAt(p, b)) continue;
+    for (int k = 0; k < 60 && b - a > 1e-15; ++k) {
+      const double m = 0.5 * (a + b);
+      if (domainAt(p, m) == domainA) a = m; else b = m;
+    }
+    double d = step;
+    for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.4) {
+      x[kSamples++] = b + d;
+      x[kSamples++] = a - d;
+    }
+    x[kSamples++] = a;
+    x[kSamples++] = b;
+    ++edges;
+  }
+  // In order (insertion sort; few points are out of place).
+  for (int i = 1; i < kSamples; ++i) {
+    const double xi = x[i];
+    int j = i;
+    for (; j > 0 && x[j - 1] > xi; --j) x[j] = x[j - 1];
+    x[j] = xi;
+  }
   for (int i = 0; i < kSamples; ++i) {
-    x[i] = from + i * step;
     const double c1 = detail::cosine(x[i]), s1 = detail::sine(x[i]);
     for (int b = 0; b < 4; ++b)
       v[b][i] = detail::solveBranch(p, x[i], c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value;
@@ -148,7 +219,7 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
       } else if (i > 0 && i + 1 < kSamples && magnitude(v[b][i]) <= magnitude(v[b][i - 1]) &&
                  magnitude(v[b][i]) <= magnitude(v[b][i + 1]) && magnitude(v[b][i]) < kBranchAtCluster &&
                  (v[b][i - 1] > 0.0) == (v[b][i] > 0.0)) {
-        polishBranch(T, p, x[i], b, set);
+        resolveDip(T, p, b, x[i - 1], x[i], x[i + 1], v[b][i], set);
       }
     }
 }

@@ -100,6 +100,15 @@ double branchProduct(const WristProblem& p, double c1, double s1, double& noise)
   return (e * e - u2 * o * o) / n2;
 }
 
+BranchDomain branchDomain(const WristProblem& p, double c1, double s1) noexcept {
+  const PlaneTerms t = planeTerms(p, c1, s1);
+  const double c4sq = t.c4sq > 0.0 ? t.c4sq : 0.0;
+  const double r2 = t.r * t.r + t.z * t.z;
+  const double b2 = kWristOffset * kWristOffset * c4sq + kForearm * kForearm;
+  const double k = 0.5 * (r2 + b2 - kUpperArm * kUpperArm);
+  return BranchDomain{t.c4sq, r2 * b2 - k * k};
+}
+
 BranchPoint solveBranch(const WristProblem& p, double q1, double c1, double s1, int c4Sign,
                         int elbowSign, bool withAngles) noexcept {
   const PlaneTerms t = planeTerms(p, c1, s1);

@@ -31,6 +31,14 @@ WristProblem makeWristProblem(const PoseMatrix& T) noexcept;
 // noise: what the value may be off by through rounding (a bound of sorts).
 double branchProduct(const WristProblem& p, double c1, double s1, double& noise) noexcept;
 
+// Where the branches exist at (c1, s1): c4^2 = 1 - s4^2 (both signs of c4
+// exist where it is >= 0) and the elbow discriminant N - K^2 (both elbows
+// exist where it is >= 0). At a zero of either, two branches meet.
+struct BranchDomain {
+  double c4sq, elbow;
+};
+BranchDomain branchDomain(const WristProblem& p, double c1, double s1) noexcept;
+
 // One branch at q1: c4 = c4Sign*sqrt(1 - s4^2) and the elbow sign; square
 // roots of small negative values are taken as 0. Gives the joint angles
 // (q1 as given; the others only withAngles) and the branch value a . u5
