@@ -44,41 +44,41 @@ bool isFreeJoint1(const WristProblem& p) noexcept {
 
 // A branch's value at q1.
 double branchValue(const WristProblem& p, double q1, int branch) noexcept {
-  return detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1), branch & 1 ? -1 : 1,
-                             branch & 2 ? -1 : 1, false)
-      .value;
+  double values[4];
+  detail::branchValues(p, detail::cosine(q1), detail::sine(q1), values);
+  return values[branch];
 }
 
 // A root of F is known only as well as F's values; the branch's own value
 // a . u5 is known to a few ulps. Secant steps on it take q1 the rest of the
 // way, so that the polish mostly has nothing left to do.
 double sharpenOnBranch(const WristProblem& p, double q1, double value, int branch) noexcept {
-  double x0 = q1, f0 = value;
-  double x1 = q1 + 1e-7, f1 = branchValue(p, x1, branch);
-  for (int i = 0; i < 4; ++i) {
-    if (f1 == f0) break;
-    const double x2 = x1 - f1 * (x1 - x0) / (f1 - f0);
-    if (!(magnitude(x2 - q1) < 1e-4)) break;  // not converging here: keep q1
-    const double f2 = branchValue(p, x2, branch);
-    x0 = x1;
-    f0 = f1;
-    x1 = x2;
-    f1 = f2;
-    if (magnitude(x1 - x0) < 1e-15) break;
+  constexpr double kDelta = 1e-7;
+  double x = q1, f = value;
+  double slope = (branchValue(p, q1 + kDelta, branch) - value) / kDelta;
+  for (int i = 0; i < 3; ++i) {
+    if (!(slope != 0.0)) break;
+    const double next = x - f / slope;
+    if (!(magnitude(next - q1) < 1e-4)) return q1;  // not converging here
+    // The step's own error is about step^2 (second derivative over slope):
+    // below 1e-9 the next step would not change q1 to double precision.
+    if (magnitude(next - x) <= 1e-9) return next;
+    const double fn = branchValue(p, next, branch);
+    slope = (fn - f) / (next - x);
+    x = next;
+    f = fn;
   }
-  return magnitude(f1) <= magnitude(value) ? x1 : q1;
+  return magnitude(f) <= magnitude(value) ? x : q1;
 }
 
 // Back-substitution and polish of the branches that vanish at q1.
 void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double tolerance, bool keepQ1,
              detail::SolutionSet& set) noexcept {
-  const double c1 = detail::cosine(q1), s1 = detail::sine(q1);
   double value[4];
+  detail::branchValues(p, detail::cosine(q1), detail::sine(q1), value);
   double least = std::numeric_limits<double>::infinity();
-  for (int b = 0; b < 4; ++b) {
-    value[b] = detail::solveBranch(p, q1, c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value;
+  for (int b = 0; b < 4; ++b)
     if (magnitude(value[b]) < least) least = magnitude(value[b]);
-  }
   for (int b = 0; b < 4; ++b) {
     if (!(magnitude(value[b]) <= tolerance || magnitude(value[b]) == least)) continue;
     const double x = keepQ1 ? q1 : sharpenOnBranch(p, q1, value[b], b);
@@ -208,9 +208,9 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
     x[j] = xi;
   }
   for (int i = 0; i < kSamples; ++i) {
-    const double c1 = detail::cosine(x[i]), s1 = detail::sine(x[i]);
-    for (int b = 0; b < 4; ++b)
-      v[b][i] = detail::solveBranch(p, x[i], c1, s1, b & 1 ? -1 : 1, b & 2 ? -1 : 1, false).value;
+    double values[4];
+    detail::branchValues(p, detail::cosine(x[i]), detail::sine(x[i]), values);
+    for (int b = 0; b < 4; ++b) v[b][i] = values[b];
   }
   for (int b = 0; b < 4; ++b)
     for (int i = 0; i < kSamples; ++i) {

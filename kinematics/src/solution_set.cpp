@@ -19,8 +19,13 @@ const double* angles(const JointVector& q) noexcept { return &q.q1; }
 bool sameSolution(const JointVector& a, const JointVector& b) noexcept {
   const double* x = angles(a);
   const double* y = angles(b);
-  for (int k = 0; k < 6; ++k)
-    if (magnitude(wrapNear(x[k] - y[k], 0.0)) > kSameSolution) return false;
+  for (int k = 0; k < 6; ++k) {
+    const double d = magnitude(x[k] - y[k]);
+    // Angles within a turn of each other differ by about 0 or 2*pi.
+    if (d > kSameSolution && (d < kTwoPi - kSameSolution || d > kTwoPi + kSameSolution) &&
+        magnitude(wrapNear(d, 0.0)) > kSameSolution)
+      return false;
+  }
   return true;
 }
 

@@ -37,11 +37,12 @@ struct Cell {
 struct Bounds {
   double d3;     // >= max |F'''|
   double d4;     // >= max |F''''|
+  double d5;     // >= max |F'''''|
   double noise;  // what the values may be off by
 };
 
 Bounds boundsOf(const TrigPolynomial& p, double sampleNoise) noexcept {
-  Bounds b{0.0, 0.0, 0.0};
+  Bounds b{0.0, 0.0, 0.0, 0.0};
   double sum = magnitude(p.a[0]);
   for (int k = 1; k <= kTrigDegree; ++k) {
     const double m = magnitude(p.a[k]) + magnitude(p.b[k]);
@@ -49,6 +50,7 @@ Bounds boundsOf(const TrigPolynomial& p, double sampleNoise) noexcept {
     const double k3 = double(k) * k * k;
     b.d3 += k3 * m;
     b.d4 += k3 * k * m;
+    b.d5 += k3 * k * k * m;
   }
   // Interpolation spreads a sample's error over all coefficients.
   b.noise = 2.0 * kSampleCount * sampleNoise + 1e-15 * sum;
@@ -58,16 +60,6 @@ Bounds boundsOf(const TrigPolynomial& p, double sampleNoise) noexcept {
 Point pointAt(const TrigPolynomial& p, double x, double c, double s) noexcept {
   const TrigValue v = evaluate(p, c, s);
   return Point{x, c, s, v.f, v.df};
-}
-
-// The midpoint's cosine and sine from the endpoints' (exact for a chord).
-Point midpoint(const TrigPolynomial& p, const Point& lo, const Point& hi) noexcept {
-  double c = lo.c + hi.c;
-  double s = lo.s + hi.s;
-  const double n = std::sqrt(c * c + s * s);
-  c /= n;
-  s /= n;
-  return pointAt(p, 0.5 * (lo.x + hi.x), c, s);
 }
 
 // The Hermite cubic of a cell in t = (x - lo.x)/h: c0 + c1 t + c2 t^2 + c3 t^3.
@@ -111,6 +103,44 @@ double leastAt(const Cubic& q, double sign) noexcept {
 }
 
 bool positive(double v) noexcept { return v > 0.0; }
+
+// F and its first four derivatives at x, given cos x and sin x.
+struct Taylor {
+  double f[5];
+};
+
+Taylor taylorAt(const TrigPolynomial& p, double c, double s) noexcept {
+  double ck = c, sk = s;
+  double f = p.a[0], f1 = 0.0, f2 = 0.0, f3 = 0.0, f4 = 0.0;
+  for (int k = 1; k <= kTrigDegree; ++k) {
+    const double even = p.a[k] * ck + p.b[k] * sk;
+    const double odd = p.b[k] * ck - p.a[k] * sk;
+    const double k2 = double(k) * k;
+    f += even;
+    f1 += k * odd;
+    f2 -= k2 * even;
+    f3 -= k2 * k * odd;
+    f4 += k2 * k2 * even;
+    const double cn = ck * c - sk * s;
+    sk = sk * c + ck * s;
+    ck = cn;
+  }
+  return Taylor{{f, f1, f2, f3, f4}};
+}
+
+// The midpoint's cosine and sine from the endpoints' (exact for a chord);
+// with a model, F's derivatives there up to the fourth too.
+Point midpoint(const TrigPolynomial& p, const Point& lo, const Point& hi, Taylor* model) noexcept {
+  double c = lo.c + hi.c;
+  double s = lo.s + hi.s;
+  const double n = std::sqrt(c * c + s * s);
+  c /= n;
+  s /= n;
+  const double x = 0.5 * (lo.x + hi.x);
+  if (!model) return pointAt(p, x, c, s);
+  *model = taylorAt(p, c, s);
+  return Point{x, c, s, model->f[0], model->f[1]};
+}
 
 // The simple root in a cell where F changes sign and is monotone: Newton
 // from the Hermite estimate, kept inside the shrinking bracket.
@@ -218,6 +248,9 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
       const Cell cell = stack[--depth];
       if (++cells > kMaxCells || outsideBand(searchBand, cell)) continue;
       const double h = cell.hi.x - cell.lo.x;
+      Point mid{};
+      Taylor model{};
+      bool haveMid = false;
       if (cell.lo.f == 0.0) {
         add(cell.lo.x, cell.lo.x, false);
         continue;
@@ -230,8 +263,19 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
         // F' stays within h^2/8 * max|F'''| of its chord on the cell.
         const double taylor = 0.125 * h * h * bounds.d3;
         const double slack = taylor + kTrigDegree * bounds.noise;
-        const bool monotone = positive(cell.lo.df) == positive(cell.hi.df) &&
-                              magnitude(cell.lo.df) > slack && magnitude(cell.hi.df) > slack;
+        bool monotone = positive(cell.lo.df) == positive(cell.hi.df) && magnitude(cell.lo.df) > slack &&
+                        magnitude(cell.hi.df) > slack;
+        if (!monotone) {
+          // F' about the midpoint m, r = h/2: it moves from F'(m) by at most
+          // |F''| r + |F'''| r^2/2 + |F''''| r^3/6 + max|F'''''| r^4/24.
+          mid = midpoint(p, cell.lo, cell.hi, &model);
+          haveMid = true;
+          const double r = 0.5 * h;
+          const double spread = r * (magnitude(model.f[2]) +
+                                     r * (magnitude(model.f[3]) / 2.0 +
+                                          r * (magnitude(model.f[4]) / 6.0 + r * bounds.d5 / 24.0)));
+          monotone = magnitude(model.f[1]) > spread + kTrigDegree * bounds.noise;
+        }
         if (monotone) {
           const double x = refineRoot(p, cell);
           add(x, x, false);
@@ -244,11 +288,20 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
         const double sign = positive(cell.lo.f) ? 1.0 : -1.0;
         const double taylor = h * h * h * h / 384.0 * bounds.d4;
         if (sign * q.at(leastAt(q, sign)) > taylor + bounds.noise) continue;
+        // F about the midpoint, likewise to the fifth derivative.
+        mid = midpoint(p, cell.lo, cell.hi, &model);
+        haveMid = true;
+        const double r = 0.5 * h;
+        const double spread =
+            r * (magnitude(model.f[1]) +
+                 r * (magnitude(model.f[2]) / 2.0 +
+                      r * (magnitude(model.f[3]) / 6.0 + r * (magnitude(model.f[4]) / 24.0 + r * bounds.d5 / 120.0))));
+        if (sign * model.f[0] > spread + bounds.noise) continue;
         split = h > kMinTouchCell && taylor > bounds.noise;
       }
       if (!split) add(cell.lo.x, cell.hi.x, true);
       if (split && depth + 2 <= 64) {
-        const Point mid = midpoint(p, cell.lo, cell.hi);
+        if (!haveMid) mid = midpoint(p, cell.lo, cell.hi, nullptr);
         stack[depth++] = Cell{mid, cell.hi};
         stack[depth++] = Cell{cell.lo, mid};
       }

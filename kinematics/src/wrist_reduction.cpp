@@ -100,6 +100,32 @@ double branchProduct(const WristProblem& p, double c1, double s1, double& noise)
   return (e * e - u2 * o * o) / n2;
 }
 
+void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4]) noexcept {
+  const PlaneTerms t = planeTerms(p, c1, s1);
+  const double s4 = t.s4 > 1.0 ? 1.0 : (t.s4 < -1.0 ? -1.0 : t.s4);
+  const double root = rootOrZero(t.c4sq);
+  const double r2 = t.r * t.r + t.z * t.z;
+  for (int e = 0; e < 2; ++e) {
+    const double c4 = e ? -root : root;
+    const double b1 = kWristOffset * c4;
+    const double b2 = b1 * b1 + kForearm * kForearm;
+    const double n = r2 * b2;
+    const double k = 0.5 * (r2 + b2 - kUpperArm * kUpperArm);
+    const double big_a = t.r * b1 + t.z * kForearm;
+    const double big_b = t.z * b1 - t.r * kForearm;
+    const double s = rootOrZero(n - k * k);
+    for (int h = 0; h < 2; ++h) {
+      const double sh = h ? -s : s;
+      double c23 = (big_a * k - big_b * sh) / n;
+      double s23 = (big_b * k + big_a * sh) / n;
+      const double norm = std::sqrt(c23 * c23 + s23 * s23);
+      c23 /= norm;
+      s23 /= norm;
+      value[e | (h << 1)] = c4 * (c23 * t.alpha + p.a[2] * s23) - s4 * t.beta;
+    }
+  }
+}
+
 BranchDomain branchDomain(const WristProblem& p, double c1, double s1) noexcept {
   const PlaneTerms t = planeTerms(p, c1, s1);
   const double c4sq = t.c4sq > 0.0 ? t.c4sq : 0.0;
