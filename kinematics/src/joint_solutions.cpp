@@ -165,13 +165,13 @@ void resolveDip(const PoseMatrix& T, const WristProblem& p, int branch, double l
 // touching) is polished from where it lies.
 void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double hi,
                  detail::SolutionSet& set) noexcept {
-  constexpr int kUniform = 257;
+  constexpr int kUniform = 129;
   constexpr int kEdgeSamples = 80;  // per edge, half on either side
   constexpr int kMostSamples = kUniform + 2 * (kEdgeSamples + 2);
   const double margin = 1e-4;
   const double width = hi - lo + 2.0 * margin;
-  // About 2e-5 apart, 33 to 257 samples.
-  const int uniform = width < 32 * 2e-5 ? 33 : (width > 256 * 2e-5 ? kUniform : 1 + int(width / 2e-5));
+  // About 3e-5 apart, 17 to 129 samples; closer roots show as dips.
+  const int uniform = width < 16 * 3e-5 ? 17 : (width > 128 * 3e-5 ? kUniform : 1 + int(width / 3e-5));
   const double from = lo - margin, step = width / (uniform - 1);
   double x[kMostSamples], v[4][kMostSamples];
   int kSamples = 0;

@@ -57,6 +57,7 @@ bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
 static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six packed doubles");
 
 double wrapNear(double x, double center) noexcept {
+  if (x - center > -kPi && x - center <= kPi) return x;
   const double turns = (x - center) / kTwoPi;
   if (!(magnitude(turns) < 1e15)) return x;  // beyond any meaningful turn count
   const long long n = static_cast<long long>(turns < 0.0 ? turns - 0.5 : turns + 0.5);

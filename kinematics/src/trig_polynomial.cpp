@@ -149,13 +149,16 @@ double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
   const Cubic q = hermite(cell);
   double lo = cell.lo.x, hi = cell.hi.x;
   const bool rising = positive(cell.hi.f);
-  // The cubic's sign change, by a few bisection steps on it.
-  double t0 = 0.0, t1 = 1.0;
-  for (int i = 0; i < 12; ++i) {
-    const double tm = 0.5 * (t0 + t1);
-    if (positive(q.at(tm)) == rising) t1 = tm; else t0 = tm;
+  // The cubic's root, by Newton steps from the chord's, kept in [0, 1].
+  double t = cell.lo.f / (cell.lo.f - cell.hi.f);
+  for (int i = 0; i < 4; ++i) {
+    const double slope = (3.0 * q.c3 * t + 2.0 * q.c2) * t + q.c1;
+    if (slope == 0.0) break;
+    const double next = t - q.at(t) / slope;
+    if (!(next >= 0.0 && next <= 1.0)) break;
+    t = next;
   }
-  double x = cell.lo.x + 0.5 * (t0 + t1) * h;
+  double x = cell.lo.x + t * h;
   for (int i = 0; i < 8; ++i) {
     const TrigValue v = evaluate(p, cosine(x), sine(x));
     if (v.f == 0.0) return x;
@@ -164,8 +167,9 @@ double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     const double step = magnitude(next - x);
     x = next;
-    // Quadratic convergence: after a step this small the next is below 1e-16.
-    if (step <= 1e-9) break;
+    // Quadratic convergence: after a step this small the root is within
+    // about 1e-14; the branch the root belongs to sharpens it further.
+    if (step <= 1e-7) break;
   }
   return x;
 }
@@ -246,7 +250,8 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
     leftEvaluated = true;
     while (depth > 0) {
       const Cell cell = stack[--depth];
-      if (++cells > kMaxCells || outsideBand(searchBand, cell)) continue;
+      // (A grid cell was checked against the band above.)
+      if (++cells > kMaxCells || (depth > 0 && outsideBand(searchBand, cell))) continue;
       const double h = cell.hi.x - cell.lo.x;
       Point mid{};
       Taylor model{};
