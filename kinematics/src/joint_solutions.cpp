@@ -122,10 +122,34 @@ void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int bra
   set.offer(polished.q, polished.residual);
 }
 
-// Which branches exist at q1: bit 0 both signs of c4, bit 1 both elbows.
-int domainAt(const WristProblem& p, double q1) noexcept {
-  const detail::BranchDomain d = detail::branchDomain(p, detail::cosine(q1), detail::sine(q1));
-  return (d.c4sq >= 0.0 ? 1 : 0) | (d.elbow >= 0.0 ? 2 : 0);
+// Where between lo and hi the band's edge (c4^2 = 0) or the elbows' (a zero
+// discriminant) lies: Illinois regula falsi on that quantity.
+double domainEdge(const WristProblem& p, double lo, double hi, bool band) noexcept {
+  auto quantity = [&](double q1) {
+    const detail::BranchDomain d = detail::branchDomain(p, detail::cosine(q1), detail::sine(q1));
+    return band ? d.c4sq : d.elbow;
+  };
+  double fl = quantity(lo), fh = quantity(hi);
+  int side = 0;
+  double x = lo;
+  for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
+    x = (lo * fh - hi * fl) / (fh - fl);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    const double fx = quantity(x);
+    if (fx == 0.0) return x;
+    if ((fx > 0.0) == (fh > 0.0)) {
+      hi = x;
+      fh = fx;
+      if (side == 1) fl *= 0.5;
+      side = 1;
+    } else {
+      lo = x;
+      fl = fx;
+      if (side == -1) fh *= 0.5;
+      side = -1;
+    }
+  }
+  return x;
 }
 
 // A branch's value dips towards zero between lo and hi without changing sign
@@ -174,8 +198,26 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
   const int uniform = width < 16 * 3e-5 ? 17 : (width > 128 * 3e-5 ? kUniform : 1 + int(width / 3e-5));
   const double from = lo - margin, step = width / (uniform - 1);
   double x[kMostSamples], v[4][kMostSamples];
+  int domain[kUniform];
   int kSamples = 0;
-  for (int i = 0; i < uniform; ++i) x[kSamples++] = from + i * step;
+  // The uniform samples' cosines and sines by rotation through the step.
+  double c1 = detail::cosine(from), s1 = detail::sine(from);
+  const double cStep = detail::cosine(step), sStep = detail::sine(step);
+  auto evaluateAt = [&](int i, double c, double s) {
+    double values[4];
+    detail::branchValues(p, c, s, values);
+    for (int b = 0; b < 4; ++b) v[b][i] = values[b];
+  };
+  for (int i = 0; i < uniform; ++i) {
+    x[kSamples] = from + i * step;
+    evaluateAt(kSamples, c1, s1);
+    const detail::BranchDomain d = detail::branchDomain(p, c1, s1);
+    domain[i] = (d.c4sq >= 0.0 ? 1 : 0) | (d.elbow >= 0.0 ? 2 : 0);
+    ++kSamples;
+    const double cn = c1 * cStep - s1 * sStep;
+    s1 = s1 * cStep + c1 * sStep;
+    c1 = cn;
+  }
   // At an edge where two branches meet (|s4| = 1: the signs of c4; a zero
   // elbow discriminant: the elbows) each branch behaves like a square root
   // of the distance to the edge, and two roots can lie anywhere between
@@ -184,33 +226,28 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
   // Both sides are sampled.
   int edges = 0;
   for (int i = 0; i + 1 < uniform && edges < 2; ++i) {
-    double a = x[i], b = x[i + 1];
-    const int domainA = domainAt(p, a);
-    if (domainA == domainAt(p, b)) continue;
-    for (int k = 0; k < 60 && b - a > 1e-15; ++k) {
-      const double m = 0.5 * (a + b);
-      if (domainAt(p, m) == domainA) a = m; else b = m;
-    }
+    if (domain[i] == domain[i + 1]) continue;
+    const bool band = (domain[i] ^ domain[i + 1]) & 1;
+    const double edge = domainEdge(p, x[i], x[i + 1], band);
     double d = step;
     for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.4) {
-      x[kSamples++] = b + d;
-      x[kSamples++] = a - d;
+      x[kSamples++] = edge + d;
+      x[kSamples++] = edge - d;
     }
-    x[kSamples++] = a;
-    x[kSamples++] = b;
+    x[kSamples++] = edge;
     ++edges;
   }
-  // In order (insertion sort; few points are out of place).
-  for (int i = 1; i < kSamples; ++i) {
-    const double xi = x[i];
+  for (int i = uniform; i < kSamples; ++i) evaluateAt(i, detail::cosine(x[i]), detail::sine(x[i]));
+  // In order (insertion sort; the edge samples go among the uniform ones).
+  for (int i = uniform; i < kSamples; ++i) {
+    const double xi = x[i], vi[4] = {v[0][i], v[1][i], v[2][i], v[3][i]};
     int j = i;
-    for (; j > 0 && x[j - 1] > xi; --j) x[j] = x[j - 1];
+    for (; j > 0 && x[j - 1] > xi; --j) {
+      x[j] = x[j - 1];
+      for (int b = 0; b < 4; ++b) v[b][j] = v[b][j - 1];
+    }
     x[j] = xi;
-  }
-  for (int i = 0; i < kSamples; ++i) {
-    double values[4];
-    detail::branchValues(p, detail::cosine(x[i]), detail::sine(x[i]), values);
-    for (int b = 0; b < 4; ++b) v[b][i] = values[b];
+    for (int b = 0; b < 4; ++b) v[b][j] = vi[b];
   }
   for (int b = 0; b < 4; ++b)
     for (int i = 0; i < kSamples; ++i) {

@@ -142,6 +142,17 @@ Point midpoint(const TrigPolynomial& p, const Point& lo, const Point& hi, Taylor
   return Point{x, c, s, model->f[0], model->f[1]};
 }
 
+// (c, s) turned through the angle d, |d| <= 0.1, by the Taylor series of
+// cos d and sin d (error below d^8/8! relative).
+void rotate(double& c, double& s, double d) noexcept {
+  const double d2 = d * d;
+  const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0)));
+  const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0)));
+  const double cn = c * cd - s * sd;
+  s = s * cd + c * sd;
+  c = cn;
+}
+
 // The simple root in a cell where F changes sign and is monotone: Newton
 // from the Hermite estimate, kept inside the shrinking bracket.
 double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
@@ -158,14 +169,19 @@ double refineRoot(const TrigPolynomial& p, const Cell& cell) noexcept {
     if (!(next >= 0.0 && next <= 1.0)) break;
     t = next;
   }
-  double x = cell.lo.x + t * h;
+  // cos x and sin x follow x by rotations through the small steps taken
+  // (|d| <= 0.1: the series is good to about 1e-13, ample for a root that
+  // its branch sharpens afterwards), without the math library.
+  double x = cell.lo.x + t * h, c = cell.lo.c, s = cell.lo.s;
+  rotate(c, s, x - cell.lo.x);
   for (int i = 0; i < 8; ++i) {
-    const TrigValue v = evaluate(p, cosine(x), sine(x));
+    const TrigValue v = evaluate(p, c, s);
     if (v.f == 0.0) return x;
     if (positive(v.f) == rising) hi = x; else lo = x;
     double next = x - v.f / v.df;
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     const double step = magnitude(next - x);
+    rotate(c, s, next - x);
     x = next;
     // Quadratic convergence: after a step this small the root is within
     // about 1e-14; the branch the root belongs to sharpens it further.
