@@ -268,7 +268,9 @@ JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept
 
   if (isFreeJoint1(p)) {
     solveAt(T, p, reference ? reference->q1 : 0.0, 1.0, true, set);
-    return set.finish(T, reference);
+    // Within the tolerance but too far off the family for q1 to stay put
+    // under the residual bound: the finitely many solutions are searched.
+    if (set.count() > 0) return set.finish(T, reference);
   }
 
   double samples[detail::kSampleCount];

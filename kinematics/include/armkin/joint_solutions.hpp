@@ -11,7 +11,24 @@
 //   - Every returned solution k carries residual[k], the largest absolute
 //     difference between computeEndEffectorPose(q[k]) and T over the 12
 //     entries read; every returned residual is ≤ kResidualBound.
-//   - Same input, same bits: no randomness, no threads, no state.
+//   - Complete: every solution is found, including at and near singular
+//     poses, where solutions coalesce. Distinct solutions differ by more
+//     than 1e-6 rad in at least one joint, modulo 2*pi. Merge rule:
+//     candidates within 1e-6 rad of each other in every joint (modulo 2*pi)
+//     are one solution, and the one with the smaller residual is kept.
+//   - Free joint 1: where the wrist point W = p - 0.235*a lies on axis 1 and
+//     the approach axis a is vertical, each to within 1e-9 (|(Wx, Wy)| and
+//     |(ax, ay)|), q1 is free; it is then set to the reference's q1, or to
+//     0 without one, and the other joints are solved for it.
+//   - An unreachable pose gives count 0, no error.
+//   - Same input, same bits: no randomness, no threads, no state; the same
+//     bits from every build of these sources against the same math library
+//     (their floating-point options are fixed by the build).
+//
+// How: the pose is reduced to a trigonometric polynomial of degree 8 in q1
+// (16 in tan(q1/2)); its real roots are isolated with certified bounds,
+// back-substituted on the branch they belong to (two signs of c4, two
+// elbows), and polished by Newton's method on computeEndEffectorPose.
 //
 //   const armkin::JointSolutions s = armkin::computeJointSolutions(T);
 //   for (int k = 0; k < s.count; ++k) use(s.q[k], s.residual[k]);
@@ -51,11 +68,12 @@ struct PoseCheck {
 PoseCheck checkPose(const PoseMatrix& T) noexcept;
 
 // Without a reference: angles in (−π, π], solutions in ascending q1, then
-// q2, … q6.
+// q2, … q6 (lexicographic on the doubles).
 JointSolutions computeJointSolutions(const PoseMatrix& T) noexcept;
 
 // With a reference (finite angles): each angle the 2π-representative nearest
-// the reference's, solutions nearest the reference first (Euclidean).
+// the reference's (in (ref − π, ref + π]), solutions nearest the reference
+// first (Euclidean distance over the six angles; ties in the order above).
 JointSolutions computeJointSolutions(const PoseMatrix& T, const JointVector& reference) noexcept;
 
 }  // namespace armkin
