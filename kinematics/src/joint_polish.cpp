@@ -1,6 +1,7 @@
 #include "detail/joint_polish.hpp"
 
 #include <armkin/jacobian.hpp>
+#include <armkin/joint_solutions.hpp>
 #include <armkin/joint_terms.hpp>
 
 #include <limits>
@@ -93,6 +94,7 @@ Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1
     const PoseMatrix P = computeEndEffectorPose(terms);
     const double residual = poseResidual(P, T);
     if (residual != residual) return best;  // NaN: nothing to polish
+    const double previous = best.residual;
     if (residual < best.residual) {
       best = Polished{q, residual};
       stalled = 0;
@@ -100,6 +102,9 @@ Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1
       return best;  // four steps without progress
     }
     if (best.residual <= kConverged || step == kMaxSteps) return best;
+    // Well within the bound and the last step did not even halve the residual:
+    // rounding, not the angles, now sets it.
+    if (best.residual <= 1e-13 && residual > 0.5 * previous) return best;
 
     const JacobianMatrix J = computeGeometricJacobian(terms);
     double m[6][6];

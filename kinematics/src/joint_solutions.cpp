@@ -190,8 +190,10 @@ void resolveDip(const PoseMatrix& T, const WristProblem& p, int branch, double l
 void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double hi,
                  detail::SolutionSet& set) noexcept {
   constexpr int kUniform = 129;
-  constexpr int kEdgeSamples = 80;  // per edge, half on either side
+  constexpr int kEdgeSamples = 48;  // per edge, half on either side
   constexpr int kMostSamples = kUniform + 2 * (kEdgeSamples + 2);
+  // The cluster's ends are only as sharp as F's values: the margin takes in
+  // branch roots just beyond them.
   const double margin = 1e-4;
   const double width = hi - lo + 2.0 * margin;
   // About 3e-5 apart, 17 to 129 samples; closer roots show as dips.
@@ -222,7 +224,8 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
   // elbow discriminant: the elbows) each branch behaves like a square root
   // of the distance to the edge, and two roots can lie anywhere between
   // the edge and the next sample: samples at distances shrinking
-  // geometrically towards the edge (down to about 1e-16) separate them.
+  // geometrically towards the edge (by 4 each, to far below 1e-16) separate
+  // them.
   // Both sides are sampled.
   int edges = 0;
   for (int i = 0; i + 1 < uniform && edges < 2; ++i) {
@@ -230,7 +233,7 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
     const bool band = (domain[i] ^ domain[i + 1]) & 1;
     const double edge = domainEdge(p, x[i], x[i + 1], band);
     double d = step;
-    for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.4) {
+    for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.25) {
       x[kSamples++] = edge + d;
       x[kSamples++] = edge - d;
     }
