@@ -44,9 +44,7 @@ bool isFreeJoint1(const WristProblem& p) noexcept {
 
 // A branch's value at q1.
 double branchValue(const WristProblem& p, double q1, int branch) noexcept {
-  double values[4];
-  detail::branchValues(p, detail::cosine(q1), detail::sine(q1), values);
-  return values[branch];
+  return detail::branchValue(p, detail::cosine(q1), detail::sine(q1), branch);
 }
 
 // A root of F is known only as well as F's values; the branch's own value

@@ -100,12 +100,15 @@ double branchProduct(const WristProblem& p, double c1, double s1, double& noise)
   return (e * e - u2 * o * o) / n2;
 }
 
-void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4]) noexcept {
+namespace {
+
+// The values of the branches first ... last (index bits as in branchValues).
+void valuesOf(const WristProblem& p, double c1, double s1, int first, int last, double* value) noexcept {
   const PlaneTerms t = planeTerms(p, c1, s1);
   const double s4 = t.s4 > 1.0 ? 1.0 : (t.s4 < -1.0 ? -1.0 : t.s4);
   const double root = rootOrZero(t.c4sq);
   const double r2 = t.r * t.r + t.z * t.z;
-  for (int e = 0; e < 2; ++e) {
+  for (int e = first & 1; e <= (last & 1); ++e) {
     const double c4 = e ? -root : root;
     const double b1 = kWristOffset * c4;
     const double b2 = b1 * b1 + kForearm * kForearm;
@@ -114,7 +117,7 @@ void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4
     const double big_a = t.r * b1 + t.z * kForearm;
     const double big_b = t.z * b1 - t.r * kForearm;
     const double s = rootOrZero(n - k * k);
-    for (int h = 0; h < 2; ++h) {
+    for (int h = first >> 1; h <= (last >> 1); ++h) {
       const double sh = h ? -s : s;
       double c23 = (big_a * k - big_b * sh) / n;
       double s23 = (big_b * k + big_a * sh) / n;
@@ -124,6 +127,18 @@ void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4
       value[e | (h << 1)] = c4 * (c23 * t.alpha + p.a[2] * s23) - s4 * t.beta;
     }
   }
+}
+
+}  // namespace
+
+void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4]) noexcept {
+  valuesOf(p, c1, s1, 0, 3, value);
+}
+
+double branchValue(const WristProblem& p, double c1, double s1, int branch) noexcept {
+  double value[4];
+  valuesOf(p, c1, s1, branch, branch, value);
+  return value[branch];
 }
 
 BranchDomain branchDomain(const WristProblem& p, double c1, double s1) noexcept {

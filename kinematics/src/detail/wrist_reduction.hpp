@@ -34,6 +34,8 @@ double branchProduct(const WristProblem& p, double c1, double s1, double& noise)
 // The value a . u5 of the four branches at (c1, s1): index bit 0 set for
 // c4 < 0, bit 1 for the second elbow (the signs solveBranch takes).
 void branchValues(const WristProblem& p, double c1, double s1, double (&value)[4]) noexcept;
+// One of them, the same bits.
+double branchValue(const WristProblem& p, double c1, double s1, int branch) noexcept;
 
 // Where the branches exist at (c1, s1): c4^2 = 1 - s4^2 (both signs of c4
 // exist where it is >= 0) and the elbow discriminant N - K^2 (both elbows
