@@ -16,6 +16,10 @@ double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
 
 const double* angles(const JointVector& q) noexcept { return &q.q1; }
 
+bool sameBits(const JointVector& a, const JointVector& b) noexcept {
+  return std::memcmp(&a, &b, sizeof(JointVector)) == 0;
+}
+
 bool sameSolution(const JointVector& a, const JointVector& b) noexcept {
   const double* x = angles(a);
   const double* y = angles(b);
@@ -93,8 +97,20 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
   int kept = 0;
   for (int i = 0; i < count_; ++i) {
     wrapped[i] = wrapAll(q_[i], reference);
-    const bool moved = std::memcmp(&wrapped[i], &q_[i], sizeof(JointVector)) != 0;
-    residual[i] = moved ? poseResidual(computeEndEffectorPose(wrapped[i]), T) : residual_[i];
+    residual[i] = !sameBits(wrapped[i], q_[i]) ? poseResidual(computeEndEffectorPose(wrapped[i]), T) : residual_[i];
+    if (!(residual[i] <= kResidualBound)) {
+      // Far from zero the angles are coarser: polish the representative
+      // itself; where even that cannot meet the bound (a reference beyond
+      // about 1e4 rad) the solution keeps its representative in (-pi, pi].
+      const Polished again = polishJoints(T, wrapped[i], false);
+      if (again.residual <= kResidualBound && sameBits(wrapAll(again.q, reference), again.q)) {
+        wrapped[i] = again.q;
+        residual[i] = again.residual;
+      } else {
+        wrapped[i] = wrapAll(q_[i], nullptr);
+        residual[i] = poseResidual(computeEndEffectorPose(wrapped[i]), T);
+      }
+    }
     key[i] = reference ? distanceSquared(wrapped[i], *reference) : 0.0;
     if (residual[i] <= kResidualBound) index[kept++] = i;
   }

@@ -459,6 +459,20 @@ TEST(JointSolutions, AnglesAndOrderWithAndWithoutReference) {
   }
 }
 
+// A reference so far out that angles near it are too coarse for the bound:
+// no solution is lost, each keeps a certified representative.
+TEST(JointSolutions, FarReferenceLosesNoSolution) {
+  std::mt19937_64 rng(16007);
+  for (int i = 0; i < 50; ++i) {
+    const PoseMatrix T = armkin::computeEndEffectorPose(randomAngles(rng));
+    const JointSolutions plain = armkin::computeJointSolutions(T);
+    const JointSolutions far = armkin::computeJointSolutions(T, JointVector{1e6, -3e5, 2e4, 0.0, 1e7, -1e6});
+    EXPECT_EQ(far.count, plain.count) << "pose " << i;
+    expectCertified(T, far, "far reference");
+    for (int k = 0; k < plain.count; ++k) EXPECT_LE(nearest(far, plain.q[k]), 1e-9) << "pose " << i;
+  }
+}
+
 TEST(JointSolutions, SameInputSameBits) {
   std::mt19937_64 rng(16006);
   for (int i = 0; i < 100; ++i) {

@@ -74,6 +74,9 @@ JointSolutions computeJointSolutions(const PoseMatrix& T) noexcept;
 // With a reference (finite angles): each angle the 2π-representative nearest
 // the reference's (in (ref − π, ref + π]), solutions nearest the reference
 // first (Euclidean distance over the six angles; ties in the order above).
+// Far from zero the doubles are coarse: a solution whose representative
+// near the reference cannot meet kResidualBound even after a polish there
+// (references beyond about 1e4 rad) keeps its angles in (−π, π].
 JointSolutions computeJointSolutions(const PoseMatrix& T, const JointVector& reference) noexcept;
 
 }  // namespace armkin
