@@ -3,6 +3,8 @@
 #include <kdl/chain.hpp>
 #include <kdl_arm_chain.hpp>
 #include <kdl/chainfksolverpos_recursive.hpp>
+#include <kdl/chainiksolverpos_nr.hpp>
+#include <kdl/chainiksolvervel_pinv.hpp>
 #include <kdl/chainjnttojacsolver.hpp>
 #include <kdl/frames.hpp>
 #include <kdl/jacobian.hpp>
@@ -57,5 +59,32 @@ void BM_KdlJacobian(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KdlJacobian);
+
+// KDL's Newton-Raphson inverse kinematics (pseudo-inverse velocity solver,
+// tolerance 1e-12) from a seed within 0.3 rad of the solution: each joint
+// off by 0.12 rad in a sign pattern that changes with the pose. One
+// solution per call, where BM_ArmIk finds all of them.
+void BM_KdlIkNear(benchmark::State& state) {
+  const KDL::Chain chain = armkin::peer::kdlArmChain();
+  KDL::ChainFkSolverPos_recursive fk(chain);
+  KDL::ChainIkSolverVel_pinv velocity(chain, 1e-12, 150);
+  KDL::ChainIkSolverPos_NR solver(chain, fk, velocity, 100, 1e-12);
+  const std::vector<KDL::JntArray> table = kdlAngleTable();
+  std::vector<KDL::Frame> targets(kAngleSets);
+  std::vector<KDL::JntArray> seeds(table);
+  for (std::size_t i = 0; i < kAngleSets; ++i) {
+    fk.JntToCart(table[i], targets[i]);
+    for (unsigned k = 0; k < 6; ++k) seeds[i](k) += ((i >> k) & 1u) ? 0.12 : -0.12;
+  }
+  KDL::JntArray result(6);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(solver.CartToJnt(seeds[i], targets[i], result));
+    benchmark::DoNotOptimize(result.data.data());
+    benchmark::ClobberMemory();
+    i = nextAngleSet(i);
+  }
+}
+BENCHMARK(BM_KdlIkNear);
 
 }  // namespace

@@ -23,6 +23,8 @@ TARGETS = [
     ("BM_Jacobian", ("BM_JointTermsOnly", "BM_JacobianFromTerms"), "<=", 1.10),
     ("BM_KdlPose", "BM_Pose", ">=", 3.5),
     ("BM_KdlJacobian", "BM_Jacobian", ">=", 8.0),
+    ("BM_ArmIk", "BM_Pose", "<=", 250.0),
+    ("BM_KdlIkNear", "BM_ArmIk", ">=", 5.0),
 ]
 
 # Ratios printed for information, when every benchmark in them exists; the

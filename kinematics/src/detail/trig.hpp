@@ -1,8 +1,9 @@
-// The cosine and sine behind the joint terms, in one place.
+// The cosine and sine behind the joint terms, and the two-argument arctangent
+// of the inverse kinematics, in one place.
 //
-// Only joint_terms_formula.hpp includes this header, so the math library
-// enters the kinematics through that one function. A platform whose build must take
-// cosine and sine from a particular runtime replaces these two bodies.
+// The math library enters the kinematics only through this header. A
+// platform whose build must take these from a particular runtime replaces
+// the bodies below.
 #pragma once
 
 #include <cmath>
@@ -15,11 +16,13 @@
 // kinematics library).
 extern "C" __declspec(dllimport) double armkin_ucrt_cos(double x);
 extern "C" __declspec(dllimport) double armkin_ucrt_sin(double x);
+extern "C" __declspec(dllimport) double armkin_ucrt_atan2(double y, double x);
 
 namespace armkin::detail {
 
 inline double cosine(double x) noexcept { return armkin_ucrt_cos(x); }
 inline double sine(double x) noexcept { return armkin_ucrt_sin(x); }
+inline double arctangent2(double y, double x) noexcept { return armkin_ucrt_atan2(y, x); }
 
 }  // namespace armkin::detail
 #else
@@ -27,6 +30,7 @@ namespace armkin::detail {
 
 inline double cosine(double x) noexcept { return std::cos(x); }
 inline double sine(double x) noexcept { return std::sin(x); }
+inline double arctangent2(double y, double x) noexcept { return std::atan2(y, x); }
 
 }  // namespace armkin::detail
 #endif

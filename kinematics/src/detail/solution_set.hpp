@@ -1,0 +1,36 @@
+// Stage 5 of the inverse kinematics: certified candidates merged, wrapped
+// and put in order.
+#pragma once
+
+#include <armkin/joint_solutions.hpp>
+
+namespace armkin::detail {
+
+// Two solutions are one when every joint differs by at most this, modulo
+// 2*pi.
+inline constexpr double kSameSolution = 1e-6;
+
+// Collects certified candidates (residual <= kResidualBound). When
+// candidates are the same solution the one with the smaller residual stays
+// (the earlier one on a tie).
+class SolutionSet {
+ public:
+  void offer(const JointVector& q, double residual) noexcept;
+  // Wrapped into (-pi, pi] and in ascending q1, then q2, ...; or, with a
+  // reference, each angle the representative nearest the reference's and
+  // nearest solutions first. Residuals are those of the wrapped angles
+  // (a whole turn changes the last bits of the pose), certified again.
+  JointSolutions finish(const PoseMatrix& T, const JointVector* reference) const noexcept;
+  int count() const noexcept { return count_; }
+
+ private:
+  static constexpr int kCapacity = 64;
+  int count_ = 0;
+  JointVector q_[kCapacity];
+  double residual_[kCapacity] = {};
+};
+
+// x moved by a whole number of turns into (center - pi, center + pi].
+double wrapNear(double x, double center) noexcept;
+
+}  // namespace armkin::detail
