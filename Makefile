@@ -50,12 +50,17 @@ bench: deps
 	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/mex'))" || status=1; \
 	exit $$status
 
-# Both functions called through mexrun on a sample pose, or, with
+# The three functions called through mexrun on a sample pose (armik at its
+# T, with both outputs), or, with
 # CALL='armvelmap([0.1; 0.2; 0.3; 0.4; 0.5; 0.6])', any one call: the MEX
 # file is the one the call names. Only the calls and their results show:
 # the packages check, configure and build write to build/run.log, which is
 # printed in full if any of them fails.
 RUN_POSE := [0.1; -0.4; 0.3; 0.2; 0.5; -0.6]
+# T(1:3,1:4) of armpose(RUN_POSE) as mexrun prints it: the shortest decimals
+# that read back to the same bits, so armik gets exactly that pose. mexrun
+# makes one call of one MEX file; change both lines together.
+RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844]
 MEXRUN := build/linux/stand_in_host/mexrun
 MEX_DIR := build/linux/mex
 RUN_LOG := build/run.log
@@ -65,7 +70,7 @@ run:
 	@mkdir -p build; \
 	if [ ! -f build/linux/CMakeCache.txt ]; then echo "make run: first build of build/linux (log: $(RUN_LOG))"; fi; \
 	if ! { sh tools/install-deps && cmake --preset default && \
-	       cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap; } >$(RUN_LOG) 2>&1; then \
+	       cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik; } >$(RUN_LOG) 2>&1; then \
 	  cat $(RUN_LOG) >&2; echo "make run: the build failed; its output is above and in $(RUN_LOG)" >&2; exit 1; \
 	fi
 ifeq ($(strip $(CALL)),)
@@ -73,6 +78,8 @@ ifeq ($(strip $(CALL)),)
 	@$(MEXRUN) $(MEX_DIR)/armpose.mexa64 'armpose($(RUN_POSE))'
 	@echo '>> armvelmap($(RUN_POSE))'
 	@$(MEXRUN) $(MEX_DIR)/armvelmap.mexa64 'armvelmap($(RUN_POSE))'
+	@echo '>> [Q, err] = armik(T)    % T = armpose($(RUN_POSE)), rows 1 to 3'
+	@$(MEXRUN) --outputs 2 $(MEX_DIR)/armik.mexa64 'armik($(RUN_T))'
 else
 	@name=$$(printf '%s\n' "$$CALL" | sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\).*/\1/p'); \
 	if [ -z "$$name" ]; then echo "make run: CALL must start with a function name, e.g. armpose(...)" >&2; exit 64; fi; \
@@ -87,7 +94,7 @@ endif
 # dist/armkin-<version>.tar.gz.
 dist: deps
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
@@ -97,7 +104,7 @@ dist: deps
 # beside libmex.dll and libMatlabDataArray.dll) in dist/host-win64/.
 dist-windows: deps
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik
 	cmake --install build/windows --component dist --prefix dist
 
 # The picture of the arm, drawn through the built MEX files: docs/arm.png.
