@@ -75,6 +75,8 @@ def read_cases(path):
     for c in cases:
         if c["reference"]:
             what, angles = c["reference"][0], c["reference"][1:]
+            if what not in FUNCTIONS:
+                continue  # armik's rows: the Octave edition has no armik yet
             plain.append((c["name"], f"{FUNCTIONS[what]}([{'; '.join(angles)}])", None))
             continue
         args = c["args"] or []
