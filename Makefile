@@ -59,7 +59,7 @@ bench: deps
 RUN_POSE := [0.1; -0.4; 0.3; 0.2; 0.5; -0.6]
 # T(1:3,1:4) of armpose(RUN_POSE) as mexrun prints it: the shortest decimals
 # that read back to the same bits, so armik gets exactly that pose. mexrun
-# makes one call of one MEX file; change both lines together.
+# makes one call of one MEX file; the test make_run_pose checks the two agree.
 RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844]
 MEXRUN := build/linux/stand_in_host/mexrun
 MEX_DIR := build/linux/mex
