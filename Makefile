@@ -5,21 +5,26 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build test test-linux test-asan test-tsan test-windows bench run dist dist-windows dist-docs figure clean
+.PHONY: all deps deps-run deps-test deps-bench deps-dist deps-figure build test test-linux test-asan test-tsan test-windows bench run dist dist-windows dist-docs figure clean
 
 all: build
 
+# What each target needs, installed when missing (tools/install-deps says
+# what and why); `make deps` installs what every target needs.
 deps:
-	@sh tools/install-deps
+	@sh tools/install-deps test bench dist figure
 
-build: deps
+deps-run deps-test deps-bench deps-dist deps-figure:
+	@sh tools/install-deps $(@:deps-%=%)
+
+build: deps-run
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
 # Every test: the optimised Linux build with warnings as errors, the same
 # tests under ASan+UBSan, the concurrency tests under TSan, then the Windows
 # deliverables and their tests under Wine.
-test: deps test-linux test-asan test-tsan test-windows
+test: deps-test test-linux test-asan test-tsan test-windows
 
 test-linux:
 	cmake --preset ci
@@ -41,13 +46,13 @@ test-windows:
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows $(CTEST_FLAGS)
 
-bench: deps
+bench: deps-bench
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave
+	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave
 	@# Both reports run; the target fails afterwards if either missed a target.
 	@status=0; \
 	python3 bench/report.py build/linux/bench/armkin_bench || status=1; \
-	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/mex'))" || status=1; \
+	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))" || status=1; \
 	exit $$status
 
 # The three functions called through mexrun on a sample pose (armik at its
@@ -55,7 +60,8 @@ bench: deps
 # CALL='armvelmap([0.1; 0.2; 0.3; 0.4; 0.5; 0.6])', any one call: the MEX
 # file is the one the call names. Only the calls and their results show:
 # the packages check, configure and build write to build/run.log, which is
-# printed in full if any of them fails.
+# printed in full if any of them fails; what was installed, and why, shows.
+# Only the host and the MEX files are built (RUN_TARGETS).
 RUN_POSE := [0.1; -0.4; 0.3; 0.2; 0.5; -0.6]
 # T(1:3,1:4) of armpose(RUN_POSE) as mexrun prints it: the shortest decimals
 # that read back to the same bits, so armik gets exactly that pose. mexrun
@@ -64,15 +70,17 @@ RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893
 MEXRUN := build/linux/stand_in_host/mexrun
 MEX_DIR := build/linux/mex
 RUN_LOG := build/run.log
+RUN_TARGETS := mexrun armpose armvelmap armik
 export CALL
 
 run:
 	@mkdir -p build; \
 	if [ ! -f build/linux/CMakeCache.txt ]; then echo "make run: first build of build/linux (log: $(RUN_LOG))"; fi; \
-	if ! { sh tools/install-deps && cmake --preset default && \
-	       cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik; } >$(RUN_LOG) 2>&1; then \
+	if ! { sh tools/install-deps run && cmake --preset default && \
+	       cmake --build --preset default -j $(JOBS) --target $(RUN_TARGETS); } >$(RUN_LOG) 2>&1; then \
 	  cat $(RUN_LOG) >&2; echo "make run: the build failed; its output is above and in $(RUN_LOG)" >&2; exit 1; \
-	fi
+	fi; \
+	grep '^install-deps: installing' $(RUN_LOG) || true
 ifeq ($(strip $(CALL)),)
 	@echo '>> armpose($(RUN_POSE))'
 	@$(MEXRUN) $(MEX_DIR)/armpose.mexa64 'armpose($(RUN_POSE))'
@@ -92,7 +100,7 @@ endif
 # the Windows ones (dist-windows); then the help files, README, checksums
 # and the archive (dist-docs); then the GNU Octave package beside it,
 # dist/armkin-<version>.tar.gz.
-dist: deps
+dist: deps-dist
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik
 	cmake --install build/linux --component dist --prefix dist
@@ -102,13 +110,13 @@ dist: deps
 
 # The Windows deliverables in dist/, the Windows stand-in host (mexrun.exe
 # beside libmex.dll and libMatlabDataArray.dll) in dist/host-win64/.
-dist-windows: deps
+dist-windows: deps-dist
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik
 	cmake --install build/windows --component dist --prefix dist
 
 # The picture of the arm, drawn through the built MEX files: docs/arm.png.
-figure: deps
+figure: deps-figure
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target arm_figure
 

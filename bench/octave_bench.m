@@ -1,13 +1,15 @@
-function ok = octave_bench(mex_dir)
-% OK = OCTAVE_BENCH(MEX_DIR): in one Octave session, the time of one call of
-% armpose (the MEX file in MEX_DIR) against the same formulas written in
-% M-code and against eye(4), a built-in call that returns a 4-by-4 (the
-% interpreter's own floor). Each figure is the least time per call over
-% interleaved repetitions. Prints the ratios; OK is true when armpose is at
-% least 20 times faster than the M-code and within 1.5 times eye(4).
+function ok = octave_bench(oct_dir)
+% OK = OCTAVE_BENCH(OCT_DIR): in one Octave session, the time of one call of
+% armpose and of armvelmap (the oct-files in OCT_DIR) against eye(4) and
+% eye(6), built-in calls that return a matrix of the same size (the
+% interpreter's own floor), and of armpose against the same formulas
+% written in M-code. Each figure is the least time per call over
+% interleaved repetitions. Prints the ratios; OK is true when armpose and
+% armvelmap are each within 1.2 times their floor and armpose is at least
+% 30 times faster than the M-code.
 %
-%   octave-cli --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/mex'))"
-addpath(mex_dir);
+%   octave-cli --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))"
+addpath(oct_dir);
 q = [0.1; -0.4; 0.3; 0.2; 0.5; -0.6];
 mcode = pose_in_mcode(q);
 T = armpose(q);
@@ -15,24 +17,26 @@ if max(abs(T(:) - mcode(:))) > 1e-15
   error('octave_bench: the M-code pose differs from armpose');
 end
 
-names = {'armpose (MEX)', 'the same formulas in M-code', 'eye(4)'};
-counts = [20000, 1000, 20000];
-best = inf(1, 3);
+names = {'armpose', 'the same formulas in M-code', 'eye(4)', 'armvelmap', 'eye(6)'};
+counts = [20000, 1000, 20000, 20000, 20000];
+best = inf(1, numel(names));
 for repetition = 1:9
-  for k = randperm(3)
+  for k = randperm(numel(names))
     best(k) = min(best(k), time_per_call(k, counts(k), q));
   end
 end
 
 printf('Octave %s, one call, least of 9 interleaved repetitions\n', version());
-for k = 1:3
+for k = 1:numel(names)
   printf('  %-30s %8.3f us\n', names{k}, best(k) * 1e6);
 end
 speedup = best(2) / best(1);
-floor_ratio = best(1) / best(3);
-printf('  M-code / armpose   %8.3f  (target >= 20)   %s\n', speedup, verdict(speedup >= 20));
-printf('  armpose / eye(4)   %8.3f  (target <= 1.5)  %s\n', floor_ratio, verdict(floor_ratio <= 1.5));
-ok = speedup >= 20 && floor_ratio <= 1.5;
+pose_floor = best(1) / best(3);
+velmap_floor = best(4) / best(5);
+printf('  M-code / armpose     %8.3f  (target >= 30)   %s\n', speedup, verdict(speedup >= 30));
+printf('  armpose / eye(4)     %8.3f  (target <= 1.2)  %s\n', pose_floor, verdict(pose_floor <= 1.2));
+printf('  armvelmap / eye(6)   %8.3f  (target <= 1.2)  %s\n', velmap_floor, verdict(velmap_floor <= 1.2));
+ok = speedup >= 30 && pose_floor <= 1.2 && velmap_floor <= 1.2;
 end
 
 function t = time_per_call(which, n, q)
@@ -43,8 +47,12 @@ switch which
     tic; for i = 1:n, T = armpose(q); end; t = toc / n;
   case 2
     tic; for i = 1:n, T = pose_in_mcode(q); end; t = toc / n;
-  otherwise
+  case 3
     tic; for i = 1:n, T = eye(4); end; t = toc / n;
+  case 4
+    tic; for i = 1:n, J = armvelmap(q); end; t = toc / n;
+  otherwise
+    tic; for i = 1:n, J = eye(6); end; t = toc / n;
 end
 end
 

@@ -22,6 +22,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   if(TARGET armkin_kdl)
     # The arm's chain, shared by the peer test and the benchmarks.
     target_include_directories(armkin_kdl INTERFACE ${PROJECT_SOURCE_DIR}/tests/kinematics/kdl)
+  elseif(ARMKIN_REQUIRE_TEST_PACKAGES)
+    message(FATAL_ERROR "Orocos KDL not found (sh tools/install-deps test installs it)")
   else()
     message(STATUS "Orocos KDL not found: the KDL peer test and benchmarks are left out")
   endif()

@@ -1,13 +1,16 @@
 #include <armkin/jacobian.hpp>
 
 #include "detail/exact_arithmetic.hpp"
+#include "detail/joint_terms_formula.hpp"
 
 namespace armkin {
+
+namespace {
 
 // One named term per line, one entry per statement. C++ takes a * b * c as
 // (a * b) * c and a - b + c as (a - b) + c, which is the grouping that fixes
 // the bits; the parentheses written here are the ones that differ from that.
-JacobianMatrix computeGeometricJacobian(const JointTerms& t) noexcept {
+inline JacobianMatrix jacobianOf(const JointTerms& t) noexcept {
   const double c1 = t.c1, c2 = t.c2, c3 = t.c3, c4 = t.c4, c5 = t.c5;
   const double s1 = t.s1, s2 = t.s2, s3 = t.s3, s4 = t.s4, s5 = t.s5;
   const double c23 = t.c23, s23 = t.s23;
@@ -74,8 +77,11 @@ JacobianMatrix computeGeometricJacobian(const JointTerms& t) noexcept {
   return J;
 }
 
-JacobianMatrix computeGeometricJacobian(const JointVector& q) noexcept {
-  return computeGeometricJacobian(computeJointTerms(q));
-}
+}  // namespace
+
+JacobianMatrix computeGeometricJacobian(const JointTerms& t) noexcept { return jacobianOf(t); }
+
+// The terms in place: one call, and the terms stay in this frame.
+JacobianMatrix computeGeometricJacobian(const JointVector& q) noexcept { return jacobianOf(detail::jointTermsOf(q)); }
 
 }  // namespace armkin

@@ -1,13 +1,16 @@
 #include <armkin/pose.hpp>
 
 #include "detail/exact_arithmetic.hpp"
+#include "detail/joint_terms_formula.hpp"
 
 namespace armkin {
+
+namespace {
 
 // One named term per line, one entry per statement. C++ takes a * b * c as
 // (a * b) * c and a - b + c as (a - b) + c, which is the grouping that fixes
 // the bits; the parentheses written here are the ones that differ from that.
-PoseMatrix computeEndEffectorPose(const JointTerms& t) noexcept {
+inline PoseMatrix poseOf(const JointTerms& t) noexcept {
   const double c1 = t.c1, c2 = t.c2, c4 = t.c4, c5 = t.c5, c6 = t.c6;
   const double s1 = t.s1, s2 = t.s2, s4 = t.s4, s5 = t.s5, s6 = t.s6;
   const double c23 = t.c23, s23 = t.s23;
@@ -58,8 +61,11 @@ PoseMatrix computeEndEffectorPose(const JointTerms& t) noexcept {
   return T;
 }
 
-PoseMatrix computeEndEffectorPose(const JointVector& q) noexcept {
-  return computeEndEffectorPose(computeJointTerms(q));
-}
+}  // namespace
+
+PoseMatrix computeEndEffectorPose(const JointTerms& t) noexcept { return poseOf(t); }
+
+// The terms in place: one call, and the terms stay in this frame.
+PoseMatrix computeEndEffectorPose(const JointVector& q) noexcept { return poseOf(detail::jointTermsOf(q)); }
 
 }  // namespace armkin

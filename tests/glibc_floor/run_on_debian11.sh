@@ -14,38 +14,8 @@ set -eu
 build=$1
 root=$2
 work=$3
-mirror=http://deb.debian.org/debian
-
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $1 (CI must run this test)"
-    exit 1
-  fi
-  echo "SKIPPED: $1"
-  exit 77
-}
-
-# The root, once: under a lock, so that test runs sharing the build folder
-# do not make it twice; complete only once the marker is written.
-if [ ! -f "$root/.armkin-complete" ]; then
-  [ "$(id -u)" -eq 0 ] || skip "making the Debian 11 root needs root (debootstrap)"
-  command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed (tools/install-deps)"
-  getent hosts deb.debian.org >/dev/null 2>&1 || skip "the Debian mirror is not reachable"
-  mkdir -p "$(dirname "$root")"
-  exec 9>"$root.lock"
-  flock 9
-  if [ ! -f "$root/.armkin-complete" ]; then
-    echo "making the Debian 11 root in $root (once; takes a minute or more)"
-    rm -rf "$root"
-    if ! debootstrap --variant=minbase bullseye "$root" "$mirror" >"$root.log" 2>&1; then
-      tail -n 20 "$root.log"
-      echo "FAIL: debootstrap of bullseye failed (log: $root.log)"
-      exit 1
-    fi
-    touch "$root/.armkin-complete"
-  fi
-  flock -u 9
-fi
+. "$(dirname "$0")/../debian_root.sh"
+debian_root bullseye "$root"
 
 libs="$root/lib/x86_64-linux-gnu"
 loader="$libs/ld-linux-x86-64.so.2"

@@ -2,13 +2,14 @@
 """The Octave edition in a real octave-cli, against the MATLAB edition.
 
     check_octave.py --octave octave-cli --mexrun MEXRUN --mex-dir MATLAB_MEX_DIR
-                    --cases CASES (--package ARCHIVE [--cxxflags FLAGS] | --octave-mex-dir DIR)
+                    --cases CASES (--package ARCHIVE [--cxxflags FLAGS] | --octave-oct-dir DIR)
                     --help-dir DIR [--preload LIBS]
 
 With --package the archive is installed by `pkg install` into a scratch
-prefix (its own local package list, a scratch HOME) and loaded; --cxxflags
-is the CXXFLAGS the user had while it built. With --octave-mex-dir the MEX
-files built by CMake are put on the path instead; --preload goes into
+prefix (its own local package list, a scratch HOME) and loaded, and after
+the checks uninstalled by `pkg uninstall` in a further session; --cxxflags
+is the CXXFLAGS the user had while it built. With --octave-oct-dir the
+oct-files built by CMake are put on the path instead; --preload goes into
 LD_PRELOAD (a sanitizer's runtime, which Octave itself was not built with).
 
 In one Octave session it then checks:
@@ -18,10 +19,12 @@ In one Octave session it then checks:
     `mexrun --hex` on the MATLAB edition bit for bit;
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
     them, bit for bit against `mexrun --hex`;
+  - Octave's other forms of a double matrix (diagonal, permutation, lazy
+    index) give the bits of their full copies;
   - a call without an output sets ans;
-  - help armpose and help armvelmap show the help files' text, and the
-    help file sits beside the MEX file, which exports mexFunction alone;
-  - subnormal numbers still exist once the MEX files are loaded;
+  - help armpose and help armvelmap show the help files' text, from the
+    oct-file Octave found, which exports G<name> alone;
+  - subnormal numbers still exist once the oct-files are loaded;
   - armkin_selftest returns true and prints "12 of 12 checks passed", and
     returns false, with FAIL lines, against deliberately wrong functions.
 """
@@ -170,6 +173,11 @@ def mexrun_hex(args, call):
     return " ".join(lines[1:]).lower().split(), None
 
 
+# Octave's own forms of a double matrix, which a gateway reading storage
+# directly would get wrong: each must give what its full copy gives.
+REPRESENTATIONS = ["eye(6) * 0.5", "eye(6)([2 1 3 4 5 6], :)", "find(ones(6, 1))", "find(ones(7, 2))"]
+
+
 def octave_script(calls, help_names, wrong_calls):
     """One Octave session: a tagged line for every call and check."""
     out = ["1;", "function show(tag, R)",
@@ -178,16 +186,19 @@ def octave_script(calls, help_names, wrong_calls):
     for index, (_, call, _) in enumerate(calls):
         out.append(f"try, R = {call}; show('case{index}', R); "
                    f"catch err, printf('case{index}|error|%s|%s\\n', err.identifier, strrep(err.message, \"\\n\", '\\n')); end")
+    for index, expression in enumerate(REPRESENTATIONS):
+        for name in help_names:
+            out.append(f"x = {expression}; a = {name}(x); b = {name}(full(x)); "
+                       f"printf('form{index}{name}|%s|%d\\n', typeinfo(x), isequal(num2hex(a(:)), num2hex(b(:))));")
     out.append("clear ans; armpose(zeros(6,1)); printf('ans|%d\\n', isequal(num2hex(ans), num2hex(armpose(zeros(6,1)))));")
     for name in help_names:
         out.append(f"[text, format] = get_help_text('{name}'); "
                    f"printf('help|{name}|%s|%s\\n', format, strrep(text, \"\\n\", '\\n'));")
-        out.append(f"[d, n] = fileparts(which('{name}')); printf('where|{name}|%s|%d\\n', which('{name}'), "
-                   f"exist(fullfile(d, '{name}.m'), 'file') == 2);")
+        out.append(f"printf('where|{name}|%s|%d\\n', which('{name}'), exist('{name}'));")
         out.append(f"h = evalc('help {name}'); printf('undocumented|{name}|%d\\n', "
                    f"!isempty(strfind(h, 'not documented')));")
     out.append("ok = armkin_selftest(); printf('selftest|%d\\n', ok);")
-    # Loading the MEX files must not switch the process to flushing subnormals.
+    # Loading the oct-files must not switch the process to flushing subnormals.
     out.append("tiny = realmin; printf('subnormal|%d\\n', tiny / 4 > 0);")
     for index, (pose, velmap) in enumerate(wrong_calls):
         out.append(f"ok = armkin_selftest({pose}, {velmap}); printf('wrong{index}|%d\\n', ok);")
@@ -205,11 +216,28 @@ def help_text(path):
     return "\n".join(lines)
 
 
-def install_commands(args, root):
+def package_commands(root):
+    """The scratch prefix and package list, for every session."""
     prefix = os.path.join(root, "packages")
-    return (f"pkg prefix '{prefix}' '{prefix}'; pkg local_list '{os.path.join(root, 'octave_packages')}'; "
-            f"pkg install -local '{os.path.abspath(args.package)}'; pkg load armkin; "
+    return f"pkg prefix '{prefix}' '{prefix}'; pkg local_list '{os.path.join(root, 'octave_packages')}'; "
+
+
+def install_commands(args, root):
+    return (package_commands(root) + f"pkg install -local '{os.path.abspath(args.package)}'; pkg load armkin; "
             f"printf('installed|%s\\n', pkg('list'){{1}}.version);\n")
+
+
+def uninstall(args, root, env):
+    """pkg uninstall in a later session: the package leaves the list and the disk."""
+    script = package_commands(root) + ("pkg uninstall -local armkin; "
+                                       "printf('uninstalled|%d|%d\\n', numel(pkg('list')), exist('armpose'));\n")
+    done = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", "--eval", script],
+                          capture_output=True, text=True, env=env, check=False, timeout=300)
+    left = [d for d in os.listdir(os.path.join(root, "packages")) if d.startswith("armkin")] \
+        if os.path.isdir(os.path.join(root, "packages")) else []
+    if done.returncode != 0 or "uninstalled|0|0" not in done.stdout or left:
+        fail(f"pkg uninstall: exit {done.returncode}, {done.stdout.strip()!r} {done.stderr.strip()[-1500:]!r}, "
+             f"left on disk: {left}")
 
 
 def main():
@@ -220,13 +248,13 @@ def main():
     parser.add_argument("--cases", required=True)
     parser.add_argument("--package")
     parser.add_argument("--cxxflags")
-    parser.add_argument("--octave-mex-dir")
+    parser.add_argument("--octave-oct-dir")
     parser.add_argument("--help-dir", required=True, help="the folder of the help files, armpose.m, armvelmap.m")
     parser.add_argument("--preload", default="")
     parser.add_argument("--random", type=int, default=300)
     args = parser.parse_args()
-    if bool(args.package) == bool(args.octave_mex_dir):
-        parser.error("give exactly one of --package and --octave-mex-dir")
+    if bool(args.package) == bool(args.octave_oct_dir):
+        parser.error("give exactly one of --package and --octave-oct-dir")
 
     calls = read_cases(args.cases)
     if len(calls) < 20:
@@ -248,7 +276,7 @@ def main():
         if args.package:
             head = install_commands(args, root)
         else:
-            head = f"addpath('{os.path.abspath(args.octave_mex_dir)}');\n"
+            head = f"addpath('{os.path.abspath(args.octave_oct_dir)}');\n"
         script = os.path.join(root, "session.m")
         with open(script, "w", encoding="utf-8") as f:
             f.write(head + octave_script(calls, ["armpose", "armvelmap"], wrong))
@@ -259,21 +287,23 @@ def main():
         tagged = {}
         for line in done.stdout.splitlines():
             tag, sep, rest = line.partition("|")
-            if sep and (tag.startswith(("case", "wrong")) or tag in ("ans", "help", "where", "undocumented",
+            if sep and (tag.startswith(("case", "wrong", "form")) or tag in ("ans", "help", "where", "undocumented",
                                                                      "selftest", "installed", "subnormal")):
-                key = tag if tag.startswith(("case", "wrong")) or tag in ("ans", "selftest", "installed", "subnormal") \
+                key = tag if tag.startswith(("case", "wrong", "form")) or tag in ("ans", "selftest", "installed", "subnormal") \
                     else f"{tag}|{rest.split('|')[0]}"
                 tagged[key] = rest
         output = done.stdout
-        # The MEX files Octave found, while they still exist: one export.
+        # The oct-files Octave found, while they still exist: one export.
         for name in ("armpose", "armvelmap"):
             where = tagged.get(f"where|{name}", "").split("|")
             if len(where) >= 2 and os.path.isfile(where[1]):
                 nm = subprocess.run(["nm", "-D", "--defined-only", where[1]], capture_output=True, text=True,
                                     check=False)
                 exported = sorted(line.split()[-1] for line in nm.stdout.splitlines() if line.strip())
-                if nm.returncode != 0 or exported != ["mexFunction"]:
-                    fail(f"{where[1]} exports {exported}, expected mexFunction alone")
+                if nm.returncode != 0 or exported != [f"G{name}"]:
+                    fail(f"{where[1]} exports {exported}, expected G{name} alone")
+        if args.package:
+            uninstall(args, root, env)
 
     if args.package and tagged.get("installed") is None:
         fail("pkg install or pkg load did not finish")
@@ -302,8 +332,13 @@ def main():
             fail(f"{name}: {call}:\n  octave {got}\n  mexrun {' '.join(bits)}")
         compared += 1
 
+    for index, expression in enumerate(REPRESENTATIONS):
+        for name in ("armpose", "armvelmap"):
+            form = tagged.get(f"form{index}{name}", "")
+            if not form.endswith("|1") or form.startswith("matrix|"):
+                fail(f"{name}({expression}): not the bits of its full copy, or not a form of its own: {form!r}")
     if tagged.get("subnormal") != "1":
-        fail("after the MEX files were loaded, subnormal numbers are flushed to zero")
+        fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
     if tagged.get("ans") != "1":
         fail(f"a call without an output did not set ans: {tagged.get('ans')!r}")
     for name in ("armpose", "armvelmap"):
@@ -312,8 +347,9 @@ def main():
         if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
             fail(f"help {name}: got {got!r}, expected the text of {name}.m")
         where = tagged.get(f"where|{name}", "").split("|")
-        if len(where) < 3 or not where[1].endswith(f"{name}.mex") or where[2] != "1":
-            fail(f"{name}: the MEX file and its help file are not side by side: {where!r}")
+        # exist() says 3 for a compiled function, 2 for a .m file.
+        if len(where) < 3 or not where[1].endswith(f"{name}.oct") or where[2] != "3":
+            fail(f"{name}: Octave does not call the oct-file: {where!r}")
         if tagged.get(f"undocumented|{name}", "").split("|")[-1] != "0":
             fail(f"help {name} says it is not documented")
     if tagged.get("selftest") != "1" or "12 of 12 checks passed" not in output:

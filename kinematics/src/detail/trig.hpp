@@ -1,7 +1,7 @@
 // The cosine and sine behind the joint terms, in one place.
 //
-// Only joint_terms.cpp includes this header, so the math library enters the
-// kinematics in that one translation unit. A platform whose build must take
+// Only joint_terms_formula.hpp includes this header, so the math library
+// enters the kinematics through that one function. A platform whose build must take
 // cosine and sine from a particular runtime replaces these two bodies.
 #pragma once
 
