@@ -37,7 +37,6 @@
 #include <matlab/mex/argument_list.hpp>
 #include <matlab/mex/function.hpp>
 
-#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -52,17 +51,6 @@ armkin::PoseMatrix readPose(matlab::data::TypedArray<double>& view) {
   }
   T(4, 4) = 1.0;
   return T;
-}
-
-[[noreturn]] void raise(const armkin::mex::ArmikError& e) {
-  throw matlab::engine::MATLABException(e.identifier, e.message);
-}
-
-void checkReference(const armkin::JointVector& q0) {
-  const double angles[] = {q0.q1, q0.q2, q0.q3, q0.q4, q0.q5, q0.q6};
-  for (int k = 1; k <= 6; ++k) {
-    if (!std::isfinite(angles[k - 1])) raise(armkin::mex::nonFiniteReferenceError(k, angles[k - 1]));
-  }
 }
 
 }  // namespace
@@ -81,9 +69,8 @@ class MexFunction : public matlab::mex::Function {
       q0 = armkin::mex::readJointVector(reference);
     }
 
-    const armkin::PoseCheck check = armkin::checkPose(T);
-    if (check.defect != armkin::PoseDefect::none) raise(armkin::mex::poseError(check));
-    if (withReference) checkReference(q0);
+    const armkin::mex::ArmikError refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
+    if (refused.identifier != nullptr) throw matlab::engine::MATLABException(refused.identifier, refused.message);
 
     const armkin::JointSolutions s =
         withReference ? armkin::computeJointSolutions(T, q0) : armkin::computeJointSolutions(T);

@@ -17,11 +17,11 @@
 // runtime's random-device code into a MEX file); the longest message is far
 // below kMessageCapacity.
 //
-//   const armkin::PoseCheck check = armkin::checkPose(T);
-//   if (check.defect != armkin::PoseDefect::none) {
-//     const armkin::mex::ArmikError e = armkin::mex::poseError(check);
-//     raise(e.identifier, e.message);
-//   }
+// refusal() checks the values read in the one order both editions keep: the
+// pose first (checkPose), then q0(1) … q0(6) finite.
+//
+//   const armkin::mex::ArmikError e = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
+//   if (e.identifier != nullptr) raise(e.identifier, e.message);
 #pragma once
 
 #include <armkin/joint_solutions.hpp>
@@ -91,6 +91,20 @@ inline ArmikError nonFiniteReferenceError(int k, double value) {
   std::snprintf(e.message, sizeof e.message, "q0(%d) is %s: the joint angles q0(1:6) must be finite.", k,
                 detail::formatValue(value).text);
   return e;
+}
+
+// What armik refuses in the pose T and, given one, the reference *q0: the
+// first fault in the order above; identifier null when there is none.
+inline ArmikError refusal(const PoseMatrix& T, const JointVector* q0) {
+  const PoseCheck check = checkPose(T);
+  if (check.defect != PoseDefect::none) return poseError(check);
+  if (q0 != nullptr) {
+    const double angles[] = {q0->q1, q0->q2, q0->q3, q0->q4, q0->q5, q0->q6};
+    for (int k = 1; k <= 6; ++k) {
+      if (!std::isfinite(angles[k - 1])) return nonFiniteReferenceError(k, angles[k - 1]);
+    }
+  }
+  return ArmikError{nullptr, {}};
 }
 
 }  // namespace armkin::mex

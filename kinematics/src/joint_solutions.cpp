@@ -1,6 +1,8 @@
 // Placeholder until the solver lands: no solution for any pose.
 #include <armkin/joint_solutions.hpp>
 
+#include "detail/exact_arithmetic.hpp"
+
 namespace armkin {
 
 PoseCheck checkPose(const PoseMatrix&) noexcept { return {}; }
