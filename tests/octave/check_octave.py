@@ -163,19 +163,18 @@ FURTHER_CALLS = [
 ]
 
 
+def with_outcome(args, name, call):
+    """(name, call, expected error or None), the outcome taken from mexrun."""
+    function = call.split("(")[0]
+    done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{function}.mexa64"), call],
+                          capture_output=True, text=True, check=False, timeout=60)
+    if done.returncode not in (0, 1):
+        fail(f"mexrun refused {call}: {done.stderr.strip()}")
+    return name, call, error_of(done.stderr.splitlines()) if done.returncode == 1 else None
+
+
 def further_calls(args):
-    calls = []
-    for call in FURTHER_CALLS:
-        name = call.split("(")[0]
-        done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{name}.mexa64"), call],
-                              capture_output=True, text=True, check=False, timeout=60)
-        if done.returncode == 1:
-            calls.append((f"further {call}", call, error_of(done.stderr.splitlines())))
-        elif done.returncode == 0:
-            calls.append((f"further {call}", call, None))
-        else:
-            fail(f"mexrun refused {call}: {done.stderr.strip()}")
-    return calls
+    return [with_outcome(args, f"further {call}", call) for call in FURTHER_CALLS]
 
 
 def angle_text(x):
@@ -186,7 +185,7 @@ def angle_text(x):
     return repr(x)
 
 
-def random_calls(count, reference):
+def random_calls(args, count):
     rng = random.Random(20261211)
     special = [float("nan"), float("inf"), float("-inf"), 1e300, -1e300, 1e15, 5e-324, -0.0, 0.0,
                3.141592653589793, -3.141592653589793, 1.5707963267948966, 2.0 ** 60]
@@ -208,14 +207,14 @@ def random_calls(count, reference):
         q = [rng.uniform(-3.2, 3.2) for _ in range(6)]
         if k % 3 == 1:
             q += [rng.uniform(-10.0, 10.0) for _ in range(6)]
-        call = solutions_call(reference, q)
+        call = solutions_call(args.reference, q)
         if k % 4 == 3:
             match = re.fullmatch(r"armik\(\[([^\]]*)\](.*)\)", call)
             rows = [row.split() for row in match.group(1).split("; ")]
             r, c = rng.randrange(3), rng.randrange(3)
             rows[r][c] = repr(float(rows[r][c]) + rng.choice([1e-13, -4e-10, 3e-9, 0.02]))
             call = f"armik([{'; '.join(' '.join(row) for row in rows)}]{match.group(2)})"
-        calls.append((f"random armik {k}", call, None))
+        calls.append(with_outcome(args, f"random armik {k}", call))
     return calls
 
 
@@ -354,7 +353,7 @@ def main():
     calls = read_cases(args.cases, args.reference)
     if len(calls) < 20 or not any(call.startswith("armik") for _, call, _ in calls):
         fail(f"only {len(calls)} plain calls found in {args.cases}, or none of armik")
-    calls += further_calls(args) + random_calls(args.random, args.reference)
+    calls += further_calls(args) + random_calls(args, args.random)
     wrong = [
         # q6 reaching the Jacobian, and no refusals of its own.
         ("@armpose", "@(q) armvelmap(q) + 1e-9 * q(6)"),
