@@ -47,7 +47,7 @@ if nargin < 2
 end
 if nargin < 3
     ik = [];
-    if exist('armik') == 3 %#ok<EXIST> a MEX file
+    if exist('armik') == 3 %#ok<EXIST> a MEX file or an oct-file
         ik = @armik;
     end
 end

@@ -38,7 +38,8 @@
 // A further function <name> needs: <name>.cpp here, its help file
 // matlab/<name>.m, its name in ARMKIN_OCTAVE_FUNCTIONS
 // (mex/octave/CMakeLists.txt; the package follows that list) and in
-// octave/INDEX.
+// octave/INDEX; a header of its own beside this one goes into
+// ARMKIN_OCTAVE_HEADERS there (armik's armik_errors.hpp).
 //
 // jointAngles() is the argument contract of armpose and armvelmap, the same
 // as the MATLAB edition's: q1 … q6 are rows 1 to 6 of column 1 of the first
