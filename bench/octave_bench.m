@@ -3,10 +3,11 @@ function ok = octave_bench(oct_dir)
 % armpose and of armvelmap (the oct-files in OCT_DIR) against eye(4) and
 % eye(6), built-in calls that return a matrix of the same size (the
 % interpreter's own floor), and of armpose against the same formulas
-% written in M-code. Each figure is the least time per call over
-% interleaved repetitions. Prints the ratios; OK is true when armpose and
-% armvelmap are each within 1.2 times their floor and armpose is at least
-% 30 times faster than the M-code.
+% written in M-code; and, for information, the time of one armik call, all
+% solutions of the pose of the sample angles. Each figure is the least time
+% per call over interleaved repetitions. Prints the ratios; OK is true when
+% armpose and armvelmap are each within 1.2 times their floor and armpose is
+% at least 30 times faster than the M-code.
 %
 %   octave-cli --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))"
 addpath(oct_dir);
@@ -17,12 +18,12 @@ if max(abs(T(:) - mcode(:))) > 1e-15
   error('octave_bench: the M-code pose differs from armpose');
 end
 
-names = {'armpose', 'the same formulas in M-code', 'eye(4)', 'armvelmap', 'eye(6)'};
-counts = [20000, 1000, 20000, 20000, 20000];
+names = {'armpose', 'the same formulas in M-code', 'eye(4)', 'armvelmap', 'eye(6)', 'armik, all solutions'};
+counts = [20000, 1000, 20000, 20000, 20000, 2000];
 best = inf(1, numel(names));
 for repetition = 1:9
   for k = randperm(numel(names))
-    best(k) = min(best(k), time_per_call(k, counts(k), q));
+    best(k) = min(best(k), time_per_call(k, counts(k), q, T));
   end
 end
 
@@ -36,10 +37,11 @@ velmap_floor = best(4) / best(5);
 printf('  M-code / armpose     %8.3f  (target >= 30)   %s\n', speedup, verdict(speedup >= 30));
 printf('  armpose / eye(4)     %8.3f  (target <= 1.2)  %s\n', pose_floor, verdict(pose_floor <= 1.2));
 printf('  armvelmap / eye(6)   %8.3f  (target <= 1.2)  %s\n', velmap_floor, verdict(velmap_floor <= 1.2));
+printf('  armik / armpose      %8.1f  (information: %d solutions)\n', best(6) / best(1), columns(armik(T)));
 ok = speedup >= 30 && pose_floor <= 1.2 && velmap_floor <= 1.2;
 end
 
-function t = time_per_call(which, n, q)
+function t = time_per_call(which, n, q, T)
 % Each loop body is the call itself, written out: no function handle call
 % is timed with it.
 switch which
@@ -51,8 +53,10 @@ switch which
     tic; for i = 1:n, T = eye(4); end; t = toc / n;
   case 4
     tic; for i = 1:n, J = armvelmap(q); end; t = toc / n;
-  otherwise
+  case 5
     tic; for i = 1:n, J = eye(6); end; t = toc / n;
+  otherwise
+    tic; for i = 1:n, Q = armik(T); end; t = toc / n;
 end
 end
 

@@ -1,12 +1,14 @@
-function ok = armkin_selftest(pose, velmap)
-%ARMKIN_SELFTEST  Check that ARMPOSE and ARMVELMAP work in this installation.
-%   OK = ARMKIN_SELFTEST runs a set of checks on ARMPOSE and ARMVELMAP,
-%   prints one line per check and a count, and returns true when every
-%   check passes. Run it once after installing, in MATLAB or in GNU
-%   Octave; it needs nothing but the two functions.
+function ok = armkin_selftest(pose, velmap, ik)
+%ARMKIN_SELFTEST  Check that ARMPOSE, ARMVELMAP and ARMIK work in this installation.
+%   OK = ARMKIN_SELFTEST runs a set of checks on ARMPOSE, ARMVELMAP and
+%   ARMIK, prints one line per check and a count, and returns true when
+%   every check passes. Run it once after installing, in MATLAB or in GNU
+%   Octave; it needs nothing but the three functions. Where ARMIK is not
+%   installed, its checks are skipped, and a line says so.
 %
 %   OK = ARMKIN_SELFTEST(POSE, VELMAP) checks the function handles POSE
-%   and VELMAP in their place.
+%   and VELMAP in their place; OK = ARMKIN_SELFTEST(POSE, VELMAP, IK)
+%   checks IK in place of ARMIK as well ([] skips its checks).
 %
 %   Checks
 %     - armpose(zeros(6,1)) and armvelmap(zeros(6,1)), bit for bit: with
@@ -21,19 +23,33 @@ function ok = armkin_selftest(pose, velmap)
 %     - The refusals: no input gives the error "ArgumentList index out of
 %       range." and a single input "Can't convert the Array to this
 %       TypedArray", both with an empty identifier.
+%     - ARMIK, at the poses of those angles where |det J| >= 1e-4: every
+%       column is a solution (the pose of each column within 1e-12 of T,
+%       and err as large as that difference, to 1e-15), angles in
+%       (-pi, pi] in ascending order, and the angles themselves among the
+%       columns to 1e-9; with q0, the nearest column first and each angle
+%       within pi of q0; a pose with 16 solutions gives 16 columns, a pose
+%       out of reach a 6-by-0 Q and 1-by-0 err; no input, a pose that is
+%       not a rotation and a q0 of NaN are refused.
 %   Angles other than zero are compared to a tolerance only: the last bit
 %   of a sine or cosine may differ between platforms.
 %
 %   Example
 %      armkin_selftest
 %
-%   See also ARMPOSE, ARMVELMAP.
+%   See also ARMPOSE, ARMVELMAP, ARMIK.
 
 if nargin < 1
     pose = @armpose;
 end
 if nargin < 2
     velmap = @armvelmap;
+end
+if nargin < 3
+    ik = [];
+    if exist('armik') == 3 %#ok<EXIST> a MEX file or an oct-file
+        ik = @armik;
+    end
 end
 
 T0 = [1 -0 0 0.057; 0 1 -0 -0.009999999999999998; 0 0 1 1.0032999999999999; 0 0 0 1];
@@ -65,6 +81,30 @@ results(end + 1) = check('armpose(single(...)) refused', ...
 results(end + 1) = check('armvelmap(single(...)) refused', ...
     @() refuses(velmap, {single(zeros(6, 1))}, 'Can''t convert the Array to this TypedArray'));
 
+if isempty(ik)
+    fprintf('  skip  armik checks: no armik in this installation\n');
+else
+    % The poses of the angles above, away from singular poses, where each
+    % solution is found to 1e-9.
+    regular = false(size(angles, 1), 1);
+    for k = 1:size(angles, 1)
+        regular(k) = abs(det(velmap(angles(k, :)'))) >= 1e-4;
+    end
+    roundTrip = angles(regular, :);
+    qStar = [-1.00457; -2.74036; -2.66662; 2.43163; -3.14105; 1.69599];
+    results(end + 1) = check('armik(armpose(q)) holds q, every column a solution', ...
+        @() forAllPoses(roundTrip, @roundTrips, pose, ik));
+    results(end + 1) = check('armik(armpose(q), q0): nearest q0 first', ...
+        @() forAllPoses(roundTrip, @nearestFirst, pose, ik));
+    results(end + 1) = check('a pose with 16 solutions gives 16', @() size(ik(pose(qStar)), 2) == 16);
+    results(end + 1) = check('a pose out of reach gives 6-by-0 and 1-by-0', @() outOfReach(ik));
+    results(end + 1) = check('armik() refused', @() refuses(ik, {}, 'ArgumentList index out of range.'));
+    results(end + 1) = check('armik of a non-rotation refused', ...
+        @() refuses(ik, {2 * eye(4)}, '', 'armkin:armik:notRotation'));
+    results(end + 1) = check('armik with a q0 of NaN refused', ...
+        @() refuses(ik, {pose(zeros(6, 1)), NaN(6, 1)}, '', 'armkin:armik:nonFinite'));
+end
+
 fprintf('%d of %d checks passed\n', sum(results), numel(results));
 ok = all(results);
 end
@@ -95,6 +135,15 @@ passed = true;
 for k = 1:size(angles, 1)
     q = angles(k, :)';
     passed = passed && property(q, pose(q), velmap(q), pose, velmap);
+end
+end
+
+function passed = forAllPoses(angles, property, pose, ik)
+% PROPERTY(q, armpose(q), IK, POSE) for each row q of ANGLES.
+passed = true;
+for k = 1:size(angles, 1)
+    q = angles(k, :)';
+    passed = passed && property(q, pose(q), ik, pose);
 end
 end
 
@@ -161,16 +210,59 @@ for k = 1:6
 end
 end
 
-function passed = refuses(f, arguments, message)
+function passed = refuses(f, arguments, message, identifier)
 % The call must fail with MESSAGE (a host may put "name: " before it)
-% and an empty identifier.
+% and an empty identifier; or, given IDENTIFIER, with that identifier and
+% any message.
+if nargin < 4
+    identifier = '';
+end
 passed = false;
 try
     f(arguments{:});
 catch err
     text = err.message;
     tail = [': ' message];
-    passed = isempty(err.identifier) && (strcmp(text, message) || ...
+    passed = strcmp(err.identifier, identifier) && (~isempty(identifier) || strcmp(text, message) || ...
         (numel(text) > numel(tail) && strcmp(text(end - numel(tail) + 1:end), tail)));
 end
+end
+
+function d = turnDifference(a, b)
+% a - b brought into [-pi, pi).
+d = mod(a - b + pi, 2 * pi) - pi;
+end
+
+function passed = solutions(T, Q, err, pose)
+% Every column of Q a solution of T, err its own difference from T.
+passed = size(Q, 1) == 6 && isequal(size(err), [1 size(Q, 2)]) && all(err <= 1e-12);
+for k = 1:size(Q, 2)
+    P = pose(Q(:, k));
+    difference = max(max(abs(P(1:3, :) - T(1:3, :))));
+    passed = passed && difference <= 1e-12 && abs(difference - err(k)) <= 1e-15;
+end
+end
+
+function passed = roundTrips(q, T, ik, pose)
+[Q, err] = ik(T);
+found = false;
+for k = 1:size(Q, 2)
+    found = found || max(abs(turnDifference(Q(:, k), q))) <= 1e-9;
+end
+passed = found && solutions(T, Q, err, pose) && all(all(Q > -pi & Q <= pi)) && ...
+    isequal(sortrows(Q')', Q);
+end
+
+function passed = nearestFirst(q, T, ik, pose)
+q0 = q + 1e-3 * [1; -1; 1; -1; 1; -1] + 4 * pi;  % near q, two turns away
+[Q, err] = ik(T, q0);
+distance = sqrt(sum((Q - repmat(q0, 1, size(Q, 2))) .^ 2, 1));
+passed = size(Q, 2) >= 1 && max(abs(Q(:, 1) - (q + 4 * pi))) <= 1e-9 && ...
+    all(all(abs(Q - repmat(q0, 1, size(Q, 2))) <= pi)) && all(diff(distance) >= 0) && ...
+    solutions(T, Q, err, pose);
+end
+
+function passed = outOfReach(ik)
+[Q, err] = ik([1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1]);
+passed = isequal(size(Q), [6 0]) && isequal(size(err), [1 0]);
 end

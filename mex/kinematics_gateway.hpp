@@ -27,6 +27,8 @@
 //   }
 #pragma once
 
+#include "joint_vector_input.hpp"
+
 #include <armkin/joint_vector.hpp>
 #include <armkin/matrix.hpp>
 
@@ -46,13 +48,7 @@ void runKinematicsGateway(matlab::mex::ArgumentList outputs, matlab::mex::Argume
   matlab::data::ArrayFactory factory;
   matlab::data::TypedArray<double> angles = inputs[0];
 
-  JointVector q;
-  q.q1 = angles[0][0];
-  q.q2 = angles[1][0];
-  q.q3 = angles[2][0];
-  q.q4 = angles[3][0];
-  q.q5 = angles[4][0];
-  q.q6 = angles[5][0];
+  const JointVector q = readJointVector(angles);
 
   constexpr std::size_t kSize = static_cast<std::size_t>(N);
   matlab::data::TypedArray<double> result = factory.createArray<double>({kSize, kSize});

@@ -14,7 +14,7 @@ void reportException(abi::ErrorCallback onError) noexcept {
   try {
     throw;
   } catch (const engine::MATLABException& e) {
-    report(e.getMessageText().c_str(), e.getMessageID().c_str());
+    report(e.getMessageText(), e.getMessageID());
   } catch (const engine::Exception& e) {
     report(e.what(), "");
   } catch (const matlab::Exception& e) {

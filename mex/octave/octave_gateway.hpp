@@ -38,12 +38,15 @@
 // A further function <name> needs: <name>.cpp here, its help file
 // matlab/<name>.m, its name in ARMKIN_OCTAVE_FUNCTIONS
 // (mex/octave/CMakeLists.txt; the package follows that list) and in
-// octave/INDEX.
+// octave/INDEX; a header of its own beside this one goes into
+// ARMKIN_OCTAVE_HEADERS there (armik's armik_errors.hpp).
 //
 // jointAngles() is the argument contract of armpose and armvelmap, the same
 // as the MATLAB edition's: q1 … q6 are rows 1 to 6 of column 1 of the first
 // argument, a real full double array; further rows, columns and arguments
-// are never read. A failure has an empty identifier and the text the MATLAB
+// are never read. doubleArray() is the same contract for any argument and
+// any block from row 1, column 1 (armik's T(1:3,1:4), its q0 through
+// jointAngles). A failure has an empty identifier and the text the MATLAB
 // edition's host reports for the same input, checked in this order:
 //   no input                         "ArgumentList index out of range."
 //   not a real full double array     "Can't convert the Array to this TypedArray"
@@ -65,8 +68,10 @@
 
 namespace armkin::octfile {
 
-// The one exception a body throws for a failure of its own; both texts are
-// string literals (static storage), so nothing is copied on the way out.
+// The one exception a body throws for a failure of its own. Nothing is
+// copied on the way out: both texts must outlive answer(), string literals
+// or a buffer in the frame of the function that calls answer() (armik's
+// refusals, whose numbers are written at the call).
 struct Failure {
   const char* identifier;
   const char* message;
@@ -74,18 +79,26 @@ struct Failure {
 
 inline constexpr const char* kOutOfMemory = "Not enough memory available to support the request.";
 
-// Q(1:6, 1) of args(0) under the contract above.
-inline JointVector jointAngles(const octave_value_list& args) {
-  if (args.length() < 1) throw Failure{"", "ArgumentList index out of range."};
-  const octave_value& angles = args(0);
-  if (!angles.is_double_type() || angles.iscomplex() || angles.issparse()) {
+// args(index) as a double array of at least `rows` rows and `columns`
+// columns, under the contract above ("fewer than six rows" there is fewer
+// rows or columns than asked for here). Its data() is column-major, rows()
+// entries a column. A full matrix hands over its own storage, nothing is
+// copied; Octave's other forms of a matrix come as their full copy.
+inline NDArray doubleArray(const octave_value_list& args, int index, octave_idx_type rows, octave_idx_type columns) {
+  if (args.length() <= index) throw Failure{"", "ArgumentList index out of range."};
+  const octave_value& value = args(index);
+  if (!value.is_double_type() || value.iscomplex() || value.issparse()) {
     throw Failure{"", "Can't convert the Array to this TypedArray"};
   }
-  if (angles.numel() == 0) throw Failure{"", "Can't index into an empty array."};
-  if (angles.ndims() > 2) throw Failure{"", "Not enough indices provided."};
-  if (angles.rows() < 6) throw Failure{"", "Array index is invalid."};
-  // A full matrix hands over its own storage here, nothing is copied.
-  const NDArray array = angles.array_value();
+  if (value.numel() == 0) throw Failure{"", "Can't index into an empty array."};
+  if (value.ndims() > 2) throw Failure{"", "Not enough indices provided."};
+  if (value.rows() < rows || value.columns() < columns) throw Failure{"", "Array index is invalid."};
+  return value.array_value();
+}
+
+// Q(1:6, 1) of args(index) under the contract above.
+inline JointVector jointAngles(const octave_value_list& args, int index = 0) {
+  const NDArray array = doubleArray(args, index, 6, 1);
   const double* column = array.data();
   return JointVector{column[0], column[1], column[2], column[3], column[4], column[5]};
 }

@@ -6,6 +6,7 @@
 //
 //   gateway_test <armpose.mexa64> <armvelmap.mexa64>
 #include "deliverables.hpp"
+#include "loaded_mex.hpp"
 
 #include <armkin/joint_vector.hpp>
 #include <matlab/host_abi.hpp>
@@ -36,28 +37,6 @@ constexpr const char* kMissing = "This feature requires R2018a";
 
 const armkin::JointVector kQ{0.1, -0.4, 0.9, 0.3, 1.2, -2.0};
 const std::vector<double> kQColumn{0.1, -0.4, 0.9, 0.3, 1.2, -2.0};
-
-std::string describe(const HostReport& r) {
-  std::string s = "outputs " + std::to_string(r.outputCallbacks) + ", errors " +
-                  std::to_string(r.errorCallbacks) + " \"" + r.message + "\" [" + r.identifier + "]";
-  for (const std::string& p : r.problems) s += "; " + p;
-  return s;
-}
-
-// Loads one deliverable for one test and makes its object; the file is
-// unloaded again at the end, so each test starts with nothing looked up.
-class Loaded {
- public:
-  explicit Loaded(const Deliverable& d) : mex_(d.path) {
-    const HostReport created = mex_.create();
-    EXPECT_TRUE(created.problems.empty() && created.errorCallbacks == 0) << describe(created);
-  }
-  MexFile& operator*() { return mex_; }
-  MexFile* operator->() { return &mex_; }
-
- private:
-  MexFile mex_;
-};
 
 class GatewayTest : public ::testing::Test {
  protected:
@@ -100,7 +79,7 @@ TEST_F(GatewayTest, ResultsEqualTheKinematicsLibraryBitForBit) {
        {1e300, -1e300, 1e22, 3.0e9, -7.5e15, 1e-300}},
   };
   for (const Deliverable& d : deliverables()) {
-    Loaded mex(d);
+    Loaded mex(d.path);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(d.name) + ": " + c.name);
       HostArray input = HostArray::make(c.input);
@@ -122,7 +101,7 @@ TEST_F(GatewayTest, ResultsEqualTheKinematicsLibraryBitForBit) {
 TEST_F(GatewayTest, ExtraArgumentsAreNeverLookedAt) {
   for (const Deliverable& d : deliverables()) {
     SCOPED_TRACE(d.name);
-    Loaded mex(d);
+    Loaded mex(d.path);
     HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
     HostArray text = HostArray::make(standin::text("extra"));
     HostArray cells = HostArray::make(standin::cell({1, 1}, {standin::doubles({1, 1}, {1})}));
@@ -139,17 +118,15 @@ TEST_F(GatewayTest, ExtraArgumentsAreNeverLookedAt) {
 TEST_F(GatewayTest, OneCallMakesExactlyTheseHostOperations) {
   for (const Deliverable& d : deliverables()) {
     SCOPED_TRACE(d.name);
-    Loaded mex(d);
+    Loaded mex(d.path);
     for (int round = 0; round < 2; ++round) {
       HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
       const HostReport r = mex->call({q.get()});
       ASSERT_TRUE(r.succeeded()) << describe(r);
       const std::int64_t entries = std::int64_t(d.size) * d.size;
       const std::int64_t accesses = 6 + entries;
-      struct {
-        int op;
-        std::int64_t calls;
-      } expected[] = {
+      SCOPED_TRACE("round " + std::to_string(round));
+      expectOperations(r, {
           {abi::kCreateDefaultArray, 1}, {abi::kCreateFactory, 1},       {abi::kGetArrayType, 1},
           {abi::kCanViewAs, 1},          {abi::kUnshareArray, accesses}, {abi::kArrayGetReference, accesses},
           {abi::kReferenceAddIndex, accesses}, {abi::kReferenceGetAddress, 6},
@@ -157,14 +134,7 @@ TEST_F(GatewayTest, OneCallMakesExactlyTheseHostOperations) {
           {abi::kDestroyReference, accesses}, {abi::kDestroyFactory, 1},
           // the input, the default slot array, the input's private copy, the result
           {abi::kDestroyArray, 4},
-      };
-      std::int64_t total = 0;
-      for (const auto& e : expected) {
-        SCOPED_TRACE("operation " + std::to_string(e.op) + ", round " + std::to_string(round));
-        EXPECT_EQ(r.delta.calls[e.op], e.calls);
-        total += e.calls;
-      }
-      EXPECT_EQ(r.delta.operations(), total);
+      });
       EXPECT_EQ(r.delta.arraysCreated - r.delta.arraysDestroyed, 1);  // the loader's copy of the result
     }
   }
@@ -174,7 +144,7 @@ TEST_F(GatewayTest, EveryAnswerOfTheUnshareOperationGivesTheSameResult) {
   const standin::UnshareMode modes[] = {standin::UnshareMode::natural, standin::UnshareMode::alwaysCopy,
                                         standin::UnshareMode::neverCopy};
   for (const Deliverable& d : deliverables()) {
-    Loaded mex(d);
+    Loaded mex(d.path);
     for (standin::UnshareMode mode : modes) {
       SCOPED_TRACE(std::string(d.name) + ", unshare mode " + std::to_string(int(mode)));
       standin::forceUnshare(mode);
@@ -204,7 +174,7 @@ TEST_F(GatewayTest, OutputSlotsAreHandedBackAsTheAdapterMadeThem) {
       {"three slots, first count 1", 1, 3},
   };
   for (const Deliverable& d : deliverables()) {
-    Loaded mex(d);
+    Loaded mex(d.path);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(d.name) + ": " + c.name);
       HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
@@ -336,7 +306,7 @@ TEST_F(GatewayTest, BadCallsFailWithTheirMessageAndAssignNothing) {
       {"6x0 fails at [0][0]", {standin::doubles({6, 0}, {})}, 1, "Can't index into an empty array.", 0, false},
   };
   for (const Deliverable& d : deliverables()) {
-    Loaded mex(d);
+    Loaded mex(d.path);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(d.name) + ": " + c.name);
       std::vector<HostArray> held;
@@ -390,7 +360,7 @@ TEST_F(GatewayTest, AFaultAtEveryHostOperationFailsCleanly) {
                      abi::kReferenceGetAddress, abi::kCreateArrayWithDims, abi::kReferenceAssign};
   std::size_t next = 0;
   for (const Deliverable& d : deliverables()) {
-    Loaded mex(d);
+    Loaded mex(d.path);
     HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
     HostArray extra = HostArray::make(standin::text("extra"));
     standin::reset();
@@ -434,7 +404,7 @@ TEST_F(GatewayTest, AMissingOperationFailsAndIsLookedUpAgain) {
   for (const Deliverable& d : deliverables()) {
     for (int op : ops) {
       SCOPED_TRACE(std::string(d.name) + ": operation " + std::to_string(op) + " missing");
-      Loaded mex(d);
+      Loaded mex(d.path);
       standin::reset();
       standin::setMissing(op);
       HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
@@ -455,7 +425,7 @@ TEST_F(GatewayTest, AMissingOperationFailsAndIsLookedUpAgain) {
 TEST_F(GatewayTest, AMissingDestroyOperationIsReported) {
   for (const Deliverable& d : deliverables()) {
     SCOPED_TRACE(d.name);
-    Loaded mex(d);
+    Loaded mex(d.path);
     standin::setMissing(abi::kDestroyArray);
     HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
     const HostReport r = mex->call({q.get()});

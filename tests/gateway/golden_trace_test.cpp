@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -38,12 +38,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik"};
 
 struct Case {
   const char* name;
@@ -63,6 +63,33 @@ const std::vector<Case>& cases() {
       {"two-slots", {standin::doubles({6, 1}, q)}, 2, 2},
   };
   return all;
+}
+
+// armik's: T(1:3,1:4) of a pose, column-major as the host stores it.
+Value pose3x4(const std::vector<double>& rowByRow) {
+  std::vector<double> columns;
+  for (std::size_t c = 0; c < 4; ++c)
+    for (std::size_t r = 0; r < 3; ++r) columns.push_back(rowByRow[r * 4 + c]);
+  return standin::doubles({3, 4}, columns);
+}
+
+const std::vector<Case>& armikCases() {
+  // armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6]), to the last bit.
+  static const std::vector<double> T{
+      0.5490889722519167,   0.48319936288465776,  0.6819235120299013,   0.4681705893302326,
+      -0.26819653438515106, 0.8746485480568335,   -0.40380754862417784, -0.06266906546466347,
+      -0.7915629599059877,  0.038836749219445355, 0.6098522668769361,   0.7959102521469844};
+  static const std::vector<Case> all{
+      {"good", {pose3x4(T)}, 1, 1},
+      {"unreachable", {pose3x4({1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0.5})}, 1, 1},
+      {"not-rotation", {pose3x4({2, 0, 0, 0.2, 0, 2, 0, 0.1, 0, 0, 2, 0.5})}, 1, 1},
+      {"two-outputs", {pose3x4(T), standin::doubles({6, 1}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 2, 2},
+  };
+  return all;
+}
+
+const std::vector<Case>& casesOf(std::size_t deliverable) {
+  return deliverable == 2 ? armikCases() : cases();
 }
 
 // The record of one object's life in a freshly loaded `mexFile`.
@@ -119,7 +146,7 @@ std::string joined(const Lines& lines) {
 
 TEST(GoldenTrace, EveryCaseOfEachDeliverableMatchesItsPinnedTrace) {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
-    for (const Case& c : cases()) {
+    for (const Case& c : casesOf(d)) {
       SCOPED_TRACE(std::string(kDeliverables[d]) + " " + c.name);
       bool found = false;
       const Lines pinned = readLines(goldenPath(kDeliverables[d], c), found);
@@ -158,7 +185,7 @@ TEST(GoldenTrace, EveryMistakeOfTheFixtureBreaksThePinnedTrace) {
 
 int update() {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
-    for (const Case& c : cases()) {
+    for (const Case& c : casesOf(d)) {
       const std::string path = goldenPath(kDeliverables[d], c);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << joined(record(gOptions.mexFiles[d], c));
@@ -179,12 +206,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
-  if (args.size() < 3 || (updating && args.size() != 3)) {
-    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> [<fixture>...]\n";
+  if (args.size() < 4 || (updating && args.size() != 4)) {
+    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];
-  gOptions.mexFiles = {args[1], args[2]};
-  gOptions.fixtures.assign(args.begin() + 3, args.end());
+  gOptions.mexFiles = {args[1], args[2], args[3]};
+  gOptions.fixtures.assign(args.begin() + 4, args.end());
   return updating ? update() : RUN_ALL_TESTS();
 }

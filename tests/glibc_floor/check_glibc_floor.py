@@ -13,7 +13,7 @@ import re
 import subprocess
 import sys
 
-EXPECTED = ["armpose.mexa64", "armvelmap.mexa64",
+EXPECTED = ["armpose.mexa64", "armvelmap.mexa64", "armik.mexa64",
             "host/mexrun", "host/libmex.so", "host/libMatlabDataArray.so"]
 
 

@@ -2,7 +2,7 @@
 # run_on_debian11.sh BUILD_DIR ROOT WORK
 #
 # Installs what `make dist` ships from BUILD_DIR into WORK/dist, then runs
-# its stand-in host (host/mexrun) on both MEX files twice per call: on this
+# its stand-in host (host/mexrun) on every MEX file twice per call: on this
 # system, and with the dynamic loader and C library of a minimal Debian 11
 # root (glibc 2.31), made once in ROOT by debootstrap and kept. The printed
 # results (--hex: every element's bits) and the exit status must agree
@@ -54,4 +54,9 @@ for name in armpose armvelmap; do
   # An error raised in the MEX file and reported through the host.
   run $name.mexa64 "$name([1; 2; 3])"
 done
+# armik: the poses of two of the calls above (the pose at the zero angles and
+# at a sample pose), and an error that carries an identifier.
+run armik.mexa64 "armik([1 -0 0 0.057; 0 1 -0 -0.009999999999999998; 0 0 1 1.0032999999999999])"
+run armik.mexa64 "armik([0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844], [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+run armik.mexa64 "armik(eye(4), [0; 0; NaN; 0; 0; 0])"
 exit $status

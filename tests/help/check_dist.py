@@ -18,8 +18,8 @@ import sys
 import tempfile
 import zipfile
 
-MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64"]
-TEXT = ["armpose.m", "armvelmap.m", "armkin_selftest.m", "Contents.m", "README.md"]
+MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64", "armik.mexa64", "armik.mexw64"]
+TEXT = ["armpose.m", "armvelmap.m", "armik.m", "armkin_selftest.m", "Contents.m", "README.md"]
 
 failures = []
 

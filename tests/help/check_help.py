@@ -8,9 +8,10 @@
   format short values to the four decimals shown (an exact zero shows as
   0), full-precision values exactly.
 - Every error message the functions give for a table of bad calls is
-  quoted in the help file.
+  quoted in the help file, and so is the identifier of each of armik's
+  errors that carries one.
 - Contents.m carries MATLAB's version line with the project's version,
-  the one mexrun --version prints, and lists both functions by their H1.
+  the one mexrun --version prints, and lists the functions by their H1.
 """
 
 import argparse
@@ -40,6 +41,26 @@ BAD_CALLS = [
     ("short column", [], "{f}(zeros(5,1))"),
     ("empty", [], "{f}([])"),
     ("three dimensions", [], "{f}(zeros(6,1,2))"),
+]
+
+# armik's: the same kinds of fault, and its own refusals, each with the
+# identifier it must carry ("" for none).
+ARMIK_BAD_CALLS = [
+    ("no input", [], "armik()", ""),
+    ("no output slot", ["--outputs", "0"], "armik(eye(4))", ""),
+    ("T single", [], "armik(single(eye(4)))", ""),
+    ("T cell", [], "armik({eye(4)})", ""),
+    ("T complex", [], "armik(complex(eye(4), eye(4)))", ""),
+    ("q0 char", [], "armik(eye(4), 'abcdef')", ""),
+    ("T too small", [], "armik(zeros(3,3))", ""),
+    ("T a row", [], "armik(zeros(1,12))", ""),
+    ("T empty", [], "armik([])", ""),
+    ("T three dimensions", [], "armik(zeros(3,4,2))", ""),
+    ("q0 a row", [], "armik(eye(4), zeros(1,6))", ""),
+    ("T NaN", [], "armik([1 0 0 0.2; 0 1 NaN 0.1; 0 0 1 0.5])", "armkin:armik:nonFinite"),
+    ("q0 Inf", [], "armik(eye(4), [0; 0; 0; Inf; 0; 0])", "armkin:armik:nonFinite"),
+    ("not orthonormal", [], "armik([1.0061312 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5])", "armkin:armik:notRotation"),
+    ("a mirror", [], "armik([1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5])", "armkin:armik:notRotation"),
 ]
 
 failures = []
@@ -114,6 +135,12 @@ def display_after(lines, start, var):
 
 def check_help_file(args, name, text):
     size, var, other = FUNCTIONS[name]
+    lines = check_help_form(name, text, other)
+    check_example(args, name, lines, size, var)
+
+
+def check_help_form(name, text, other):
+    """Comment lines only, the H1 line, 'See also'; the file's lines."""
     lines = text.split("\n")
     if not text.endswith("\n"):
         fail(name, "help file does not end with a line feed")
@@ -124,7 +151,10 @@ def check_help_file(args, name, text):
         fail(name, f"H1 line {lines[0]!r} is not '%{name.upper()}  Description.'")
     if f"%   See also {other.upper()}." not in lines:
         fail(name, f"no 'See also {other.upper()}.' line")
+    return lines
 
+
+def check_example(args, name, lines, size, var):
     # The example: its call, then MATLAB's format short display.
     body = [line[1:] for line in lines[:-1]]
     calls = [i for i, line in enumerate(body)
@@ -143,10 +173,10 @@ def check_help_file(args, name, text):
     check_display(f"{name} example", display_after(body, calls[0], var), values)
 
 
-def check_errors(args, name, text):
+def check_errors(args, name, text, calls):
+    """calls: (label, options, call, identifier) each."""
     quoted = {line[1:].strip() for line in text.split("\n")}
-    for label, options, template in BAD_CALLS:
-        call = template.format(f=name)
+    for label, options, call, identifier in calls:
         case = f"{name}: {label}: {call}"
         code, out, err = run_mexrun(args, options, getattr(args, name), call)
         lines = err.strip("\n").split("\n")
@@ -156,8 +186,12 @@ def check_errors(args, name, text):
             continue
         if lines[1] not in quoted:
             fail(case, f"message {lines[1]!r} is not quoted in {name}.m")
-        if len(lines) > 2:
-            fail(case, f"the help promises an empty identifier, mexrun shows {lines[2:]!r}")
+        shown = lines[2:]
+        wanted = [f"Error identifier: {identifier}"] if identifier else []
+        if shown != wanted:
+            fail(case, f"expected {wanted!r} after the message, mexrun shows {shown!r}")
+        elif identifier and identifier not in quoted:
+            fail(case, f"identifier {identifier} is not quoted in {name}.m")
 
 
 def check_readme(args, readme):
@@ -210,6 +244,7 @@ def main():
     parser.add_argument("--mexrun", required=True)
     parser.add_argument("--armpose", required=True)
     parser.add_argument("--armvelmap", required=True)
+    parser.add_argument("--armik", required=True)
     parser.add_argument("--folder", required=True, help="the configured help folder")
     parser.add_argument("--version", required=True)
     parser.add_argument("--emulator", action="append",
@@ -225,7 +260,14 @@ def main():
         h1[name] = text.split("\n", 1)[0].split("  ", 1)[-1]
         check_help_file(args, name, text)
         if not args.no_error_calls:
-            check_errors(args, name, text)
+            check_errors(args, name, text, [(label, options, template.format(f=name), "")
+                                            for label, options, template in BAD_CALLS])
+    with open(f"{args.folder}/armik.m", encoding="utf-8", newline="") as f:
+        text = f.read()
+    h1["armik"] = text.split("\n", 1)[0].split("  ", 1)[-1]
+    check_help_form("armik", text, "armpose")
+    if not args.no_error_calls:
+        check_errors(args, "armik", text, ARMIK_BAD_CALLS)
     with open(f"{args.folder}/README.md", encoding="utf-8") as f:
         check_readme(args, f.read())
     with open(f"{args.folder}/Contents.m", encoding="utf-8") as f:

@@ -55,6 +55,13 @@ struct EngineAndMatlab : matlab::engine::Exception, MatlabSide {
 };
 struct Unrelated {};
 
+// A MATLABException keeps at most 127 bytes of its identifier and 1023 of its
+// message.
+const std::string kLongIdentifier = "armkin:test:" + std::string(200, 'i');
+const std::string kLongMessage = std::string(1000, 'm') + std::string(100, 'n');
+const std::string kCutIdentifier = kLongIdentifier.substr(0, 127);
+const std::string kCutMessage = kLongMessage.substr(0, 1023);
+
 struct Row {
   const char* name;
   void (*thrower)();
@@ -65,6 +72,9 @@ const Row kRows[] = {
     {"MATLABException: message and identifier",
      [] { throw matlab::engine::MATLABException("armkin:test:failed", "A MATLAB error."); },
      "A MATLAB error.", "armkin:test:failed"},
+    {"MATLABException: texts past their limits are cut",
+     [] { throw matlab::engine::MATLABException(kLongIdentifier.c_str(), kLongMessage.c_str()); },
+     kCutMessage.c_str(), kCutIdentifier.c_str()},
     {"engine::Exception before matlab::Exception", [] { throw EngineAndMatlab(); },
      "caught as matlab::engine::Exception", ""},
     {"engine::Exception", [] { throw matlab::engine::Exception("ArgumentList index out of range."); },

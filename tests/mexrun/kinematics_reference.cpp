@@ -3,8 +3,15 @@
 //
 //   mexrun_kinematics_reference pose|jacobian q1 q2 q3 q4 q5 q6
 //
+// or, for armik at the pose of the angles q (and with the reference angles
+// r), first the call itself, with T(1:3,1:4) written to the last bit, then
+// what mexrun --hex must print for it:
+//
+//   mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]
+//
 // Angles are decimals, NaN, Inf or -Inf, read as mexrun reads them.
 #include <armkin/jacobian.hpp>
+#include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
 
 #include <charconv>
@@ -35,22 +42,56 @@ void print(const armkin::Matrix<N>& m) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+std::string column(const armkin::JointVector& q) {
+  return "[" + mexrun::formatShortest(q.q1) + "; " + mexrun::formatShortest(q.q2) + "; " +
+         mexrun::formatShortest(q.q3) + "; " + mexrun::formatShortest(q.q4) + "; " +
+         mexrun::formatShortest(q.q5) + "; " + mexrun::formatShortest(q.q6) + "]";
+}
+
+// The armik call at the pose of q, then its one output, Q.
+void printSolutions(const armkin::JointVector& q, const armkin::JointVector* reference) {
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(q);
+  std::string out = "armik([";
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 4; ++c) out += (c == 1 ? (r == 1 ? "" : "; ") : " ") + mexrun::formatShortest(T(r, c));
+  }
+  out += "]" + (reference != nullptr ? ", " + column(*reference) : std::string()) + ")\n";
+  const armkin::JointSolutions s =
+      reference != nullptr ? armkin::computeJointSolutions(T, *reference) : armkin::computeJointSolutions(T);
+  out += "out1 = 6x" + std::to_string(s.count) + " double\n";
+  for (int r = 0; r < 6 && s.count > 0; ++r) {
+    for (int k = 0; k < s.count; ++k) {
+      const armkin::JointVector& x = s.q[std::size_t(k)];
+      const double rows[] = {x.q1, x.q2, x.q3, x.q4, x.q5, x.q6};
+      out += (k == 0 ? "" : " ") + mexrun::formatHex(rows[r]);
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  double q[6];
-  bool ok = argc == 8;
-  for (int k = 0; ok && k < 6; ++k) ok = angle(argv[k + 2], q[k]);
+  double q[12];
   const std::string what = argc > 1 ? argv[1] : "";
-  if (!ok || (what != "pose" && what != "jacobian")) {
-    std::fprintf(stderr, "usage: mexrun_kinematics_reference pose|jacobian q1 q2 q3 q4 q5 q6\n");
+  const int angles = argc - 2;
+  bool ok = angles == 6 || (what == "solutions" && angles == 12);
+  for (int k = 0; ok && k < angles; ++k) ok = angle(argv[k + 2], q[k]);
+  if (!ok || (what != "pose" && what != "jacobian" && what != "solutions")) {
+    std::fprintf(stderr,
+                 "usage: mexrun_kinematics_reference pose|jacobian q1 q2 q3 q4 q5 q6\n"
+                 "       mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]\n");
     return 64;
   }
   const armkin::JointVector joints{q[0], q[1], q[2], q[3], q[4], q[5]};
   if (what == "pose") {
     print(armkin::computeEndEffectorPose(joints));
-  } else {
+  } else if (what == "jacobian") {
     print(armkin::computeGeometricJacobian(joints));
+  } else {
+    const armkin::JointVector reference{q[6], q[7], q[8], q[9], q[10], q[11]};
+    printSolutions(joints, angles == 12 ? &reference : nullptr);
   }
   return 0;
 }

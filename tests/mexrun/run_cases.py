@@ -133,10 +133,12 @@ def main():
         ran += 1
         if case.reference:
             what, angles = case.reference[0], case.reference[1:]
-            function = {"pose": "armpose", "jacobian": "armvelmap"}[what]
+            function = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}[what]
             call = f"{function}([{'; '.join(angles)}])"
-            command = mexrun + ["--hex", os.path.join(opts.mex_dir, f"{function}.{opts.ext}"), call]
             code, want_out, want_err = run(reference + [what] + angles)
+            if what == "solutions":  # the helper writes the call, T to the last bit
+                call, _, want_out = want_out.partition("\n")
+            command = mexrun + ["--hex", os.path.join(opts.mex_dir, f"{function}.{opts.ext}"), call]
             if code != 0 or want_err:
                 failed.append((case, command, f"reference helper failed ({code}): {want_err}"))
                 continue

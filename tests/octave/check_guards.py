@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The kinematics sources in the Octave package refuse an inexact build.
 
-    check_guards.py --mkoctfile mkoctfile --package ARCHIVE
+    check_guards.py --mkoctfile mkoctfile --package ARCHIVE --kinematics-src DIR
 
 The package's Makefile appends the exactness flags to the user's CXXFLAGS,
 which undoes fast-math, contraction and x87 (the package test builds it
 with such flags and compares the bits). A build that goes around the
 Makefile, mkoctfile run by hand on the sources, has nothing to undo them:
 there the sources' own guards must stop the compiler with their message,
-for each translation unit of the kinematics.
+for each translation unit of the kinematics. The package must hold every
+one of them: those of the source tree (--kinematics-src), whatever their
+names.
 """
 import argparse
 import glob
@@ -29,6 +31,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mkoctfile", required=True)
     parser.add_argument("--package", required=True)
+    parser.add_argument("--kinematics-src", required=True, help="the tree's kinematics/src folder")
     args = parser.parse_args()
 
     failures = []
@@ -36,9 +39,12 @@ def main():
         with tarfile.open(args.package) as tar:
             tar.extractall(root)
         src = os.path.join(root, "armkin", "src")
-        sources = sorted(glob.glob(os.path.join(src, "kinematics", "src", "*.cpp")))
-        if len(sources) != 3:
-            failures.append(f"expected the three kinematics sources in the package, found {sources}")
+        sources = sorted(glob.glob(os.path.join(src, "kinematics", "src", "**", "*.cpp"), recursive=True))
+        packed = [os.path.relpath(path, os.path.join(src, "kinematics", "src")) for path in sources]
+        tree = sorted(os.path.relpath(path, args.kinematics_src)
+                      for path in glob.glob(os.path.join(args.kinematics_src, "**", "*.cpp"), recursive=True))
+        if packed != tree or not tree:
+            failures.append(f"the package holds the kinematics sources {packed}, the tree {tree}")
         for flags, message in HOSTILE:
             for source in sources:
                 env = dict(os.environ, CXXFLAGS=flags)

@@ -2,7 +2,8 @@
 """The Octave edition in a real octave-cli, against the MATLAB edition.
 
     check_octave.py --octave octave-cli --mexrun MEXRUN --mex-dir MATLAB_MEX_DIR
-                    --cases CASES (--package ARCHIVE [--cxxflags FLAGS] | --octave-oct-dir DIR)
+                    --cases CASES --reference KINEMATICS_REFERENCE
+                    (--package ARCHIVE [--cxxflags FLAGS] | --octave-oct-dir DIR)
                     --help-dir DIR [--preload LIBS]
 
 With --package the archive is installed by `pkg install` into a scratch
@@ -13,20 +14,25 @@ oct-files built by CMake are put on the path instead; --preload goes into
 LD_PRELOAD (a sanitizer's runtime, which Octave itself was not built with).
 
 In one Octave session it then checks:
-  - every case of the mexrun case table that calls armpose or armvelmap
-    plainly, and further shapes and classes with mexrun's answer: a failing call raises the same message, as "name: message",
-    with an empty identifier; a result, and every reference row, equals
-    `mexrun --hex` on the MATLAB edition bit for bit;
+  - every case of the mexrun case table that calls armpose, armvelmap or
+    armik plainly, and further shapes and classes with mexrun's answer: a
+    failing call raises the same message, as "name: message", with the
+    same identifier (armik's own errors) or an empty one; a result, and
+    every reference row (armik's T to the last bit, written by the
+    kinematics reference helper), equals `mexrun --hex` on the MATLAB
+    edition bit for bit: armik's Q with one output and with two, and err;
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
-    them, bit for bit against `mexrun --hex`;
+    them, and armik at the poses of random angles, some with q0, some with
+    an entry of the rotation moved, bit for bit against `mexrun --hex`;
   - Octave's other forms of a double matrix (diagonal, permutation, lazy
     index) give the bits of their full copies;
   - a call without an output sets ans;
-  - help armpose and help armvelmap show the help files' text, from the
-    oct-file Octave found, which exports G<name> alone;
+  - help shows each help file's text, from the oct-file Octave found,
+    which exports G<name> alone;
   - subnormal numbers still exist once the oct-files are loaded;
-  - armkin_selftest returns true and prints "12 of 12 checks passed", and
-    returns false, with FAIL lines, against deliberately wrong functions.
+  - armkin_selftest returns true and prints "19 of 19 checks passed" (its
+    armik checks included), and returns false, with FAIL lines, against
+    deliberately wrong functions.
 """
 import argparse
 import os
@@ -37,7 +43,9 @@ import subprocess
 import sys
 import tempfile
 
-FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap"}
+FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}
+NAMES = ["armpose", "armvelmap", "armik"]
+SELFTEST_CHECKS = 19
 failures = []
 
 
@@ -45,8 +53,21 @@ def fail(message):
     failures.append(message)
 
 
-def read_cases(path):
-    """(name, call, expected message or None) for the plain calls of the table."""
+def error_of(stderr_lines):
+    """(identifier, message) of mexrun's report of a failed call."""
+    identifier = ""
+    text = []
+    for line in stderr_lines:
+        if line.startswith("Error identifier: "):
+            identifier = line[len("Error identifier: "):]
+        elif not line.startswith("Error using"):
+            text.append(line)
+    return identifier, "\n".join(text)
+
+
+def read_cases(path, reference):
+    """(name, call, expected (identifier, message) or None) for the plain
+    calls of the table."""
     cases, case = [], None
     with open(path, encoding="utf-8") as f:
         lines = [line.rstrip("\r\n") for line in f]
@@ -78,20 +99,32 @@ def read_cases(path):
     for c in cases:
         if c["reference"]:
             what, angles = c["reference"][0], c["reference"][1:]
-            plain.append((c["name"], f"{FUNCTIONS[what]}([{'; '.join(angles)}])", None))
+            if what == "solutions":
+                plain.append((c["name"], solutions_call(reference, angles), None))
+            else:
+                plain.append((c["name"], f"{FUNCTIONS[what]}([{'; '.join(angles)}])", None))
             continue
         args = c["args"] or []
+        if len(args) == 4 and args[0] == "--outputs" and args[1] in ("1", "2"):
+            args = args[2:]  # the output count: every call here is made with one and with two
         if len(args) != 2 or args[0].startswith("-"):
             continue  # options of mexrun's own, or not a call of ours
-        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap)\.\{ext\}", args[0])
+        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap|armik)\.\{ext\}", args[0])
         if not match or not args[1].lstrip().startswith(match.group(1)) or c["exit"] not in (0, 1):
             continue
-        if c["exit"] == 1:
-            text = [s for s in c["stderr"] if not s.startswith(("Error using", "Error identifier:"))]
-            plain.append((c["name"], args[1], "\n".join(text)))
-        else:
-            plain.append((c["name"], args[1], None))
+        plain.append((c["name"], args[1], error_of(c["stderr"]) if c["exit"] == 1 else None))
     return plain
+
+
+def solutions_call(reference, angles):
+    """armik's call at the pose of the angles (and the reference after
+    them), T written to the last bit by the kinematics reference helper."""
+    done = subprocess.run([reference, "solutions"] + [str(a) for a in angles], capture_output=True, text=True,
+                          check=False, timeout=60)
+    if done.returncode != 0 or not done.stdout.startswith("armik("):
+        fail(f"the kinematics reference failed on {angles}: {done.stderr.strip()}")
+        return "armik()"
+    return done.stdout.splitlines()[0]
 
 
 def same_bits(a, b):
@@ -113,23 +146,35 @@ FURTHER_CALLS = [
     "armvelmap(int32(zeros(6,1)))", "armpose(uint32(zeros(6,1)))", "armvelmap(int64(zeros(6,1)))",
     "armvelmap(single(zeros(6,1)))", "armvelmap({1})", "armvelmap(zeros(5,1))",
     "armvelmap([0.3; 0.2; 0.1; 0; -0.1; -0.2; 99], 'more', 3)", "armpose([zeros(6,1)+0.5 ones(6,1)])",
+    # armik: T's shape and class, then q0's, then the values, in that order.
+    "armik(zeros(3,4,2))", "armik(zeros(3,3))", "armik(zeros(2,4))", "armik(zeros(0,4))", "armik(zeros(3,0,2))",
+    "armik(int32(eye(4)))", "armik(true(4))", "armik({eye(4)})", "armik(complex(eye(4)))", "armik(sparse(eye(4)))",
+    "armik(zeros(3,4,2), 1)", "armik(zeros(3,3), [])", "armik(NaN(3,4), single(1))",
+    "armik(eye(3,4), zeros(6,1,2))", "armik(eye(3,4), [])", "armik(eye(3,4), zeros(5,1))",
+    "armik(eye(4), sparse(zeros(6,1)))", "armik(eye(4), {zeros(6,1)})", "armik(eye(4), zeros(1,6))",
+    "armik([1 0 0 -Inf; 0 1 0 NaN; 0 0 1 0.5])", "armik([1 0 0 0; 0 1 0 0; 0 0 1 Inf], [NaN; 0; 0; 0; 0; 0])",
+    "armik([NaN 0 0 0; 0 1 0 0; 0 0 1 0.5], [0; 0; 0; 0; 0; Inf])",
+    "armik([0.6 0.8 0 0.2; -0.8 0.6 0 0.1; 0 0 1 0.5; NaN NaN NaN NaN])",
+    "armik([1 0 0 0.2 NaN; 0 1 0 0.1 NaN; 0 0 1 0.5 NaN])",
+    "armik(2 * eye(4))", "armik([0 1 0 0.2; 1 0 0 0; 0 0 1 0.5])", "armik([1 1e-10 0 0.2; 0 1 0 0.1; 0 0 1 0.5])",
+    "armik([1 0.002 0 0.2; 0 1 0 0.1; 0 0 1 0.5], [0; 0; 0; 0; 0; NaN])",
+    "armik(eye(4), [0; 0; 0; 0; 0; Inf])", "armik(eye(4), [0; 0; 0; 0; 0; 0; NaN])",
+    "armik(eye(4), [zeros(6,1) NaN(6,1)], NaN)",
 ]
 
 
+def with_outcome(args, name, call):
+    """(name, call, expected error or None), the outcome taken from mexrun."""
+    function = call.split("(")[0]
+    done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{function}.mexa64"), call],
+                          capture_output=True, text=True, check=False, timeout=60)
+    if done.returncode not in (0, 1):
+        fail(f"mexrun refused {call}: {done.stderr.strip()}")
+    return name, call, error_of(done.stderr.splitlines()) if done.returncode == 1 else None
+
+
 def further_calls(args):
-    calls = []
-    for call in FURTHER_CALLS:
-        name = call.split("(")[0]
-        done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{name}.mexa64"), call],
-                              capture_output=True, text=True, check=False, timeout=60)
-        if done.returncode == 1:
-            text = [s for s in done.stderr.splitlines() if not s.startswith(("Error using", "Error identifier:"))]
-            calls.append((f"further {call}", call, "\n".join(text)))
-        elif done.returncode == 0:
-            calls.append((f"further {call}", call, None))
-        else:
-            fail(f"mexrun refused {call}: {done.stderr.strip()}")
-    return calls
+    return [with_outcome(args, f"further {call}", call) for call in FURTHER_CALLS]
 
 
 def angle_text(x):
@@ -140,7 +185,7 @@ def angle_text(x):
     return repr(x)
 
 
-def random_calls(count):
+def random_calls(args, count):
     rng = random.Random(20261211)
     special = [float("nan"), float("inf"), float("-inf"), 1e300, -1e300, 1e15, 5e-324, -0.0, 0.0,
                3.141592653589793, -3.141592653589793, 1.5707963267948966, 2.0 ** 60]
@@ -155,40 +200,90 @@ def random_calls(count):
             q[2] = q[1]
         function = "armpose" if k % 2 == 0 else "armvelmap"
         calls.append((f"random {k}", f"{function}([{'; '.join(angle_text(x) for x in q)}])", None))
+    # armik at the poses of angles over the whole circle, some with a
+    # reference, some with an entry of the rotation moved: within the
+    # tolerance of a rotation, or beyond it.
+    for k in range(count // 5):
+        q = [rng.uniform(-3.2, 3.2) for _ in range(6)]
+        if k % 3 == 1:
+            q += [rng.uniform(-10.0, 10.0) for _ in range(6)]
+        call = solutions_call(args.reference, q)
+        if k % 4 == 3:
+            match = re.fullmatch(r"armik\(\[([^\]]*)\](.*)\)", call)
+            rows = [row.split() for row in match.group(1).split("; ")]
+            r, c = rng.randrange(3), rng.randrange(3)
+            rows[r][c] = repr(float(rows[r][c]) + rng.choice([1e-13, -4e-10, 3e-9, 0.02]))
+            call = f"armik([{'; '.join(' '.join(row) for row in rows)}]{match.group(2)})"
+        calls.append(with_outcome(args, f"random armik {k}", call))
     return calls
 
 
+def outputs_of(name):
+    """The outputs a call is made with in Octave and compared: armik's Q
+    with one output asked for, then Q and err with two."""
+    return ["out1", "out1", "out2"] if name == "armik" else ["out1"]
+
+
 def mexrun_hex(args, call):
+    """[(size, bits)] of the call's outputs as Octave shows them (see
+    outputs_of), from `mexrun --hex`, or None and why."""
     name = call.split("(")[0].strip()
-    done = subprocess.run([args.mexrun, "--hex", os.path.join(args.mex_dir, f"{name}.mexa64"), call],
+    slots = outputs_of(name)
+    done = subprocess.run([args.mexrun, "--hex", "--outputs", str(len(set(slots))),
+                           os.path.join(args.mex_dir, f"{name}.mexa64"), call],
                           capture_output=True, text=True, check=False, timeout=60)
     if done.returncode != 0:
         return None, f"mexrun failed ({done.returncode}): {done.stderr.strip()}"
-    lines = done.stdout.splitlines()
-    header = re.fullmatch(r"out1 = (\d+)x(\d+) double", lines[0]) if lines else None
-    if not header:
+    outputs, current = {}, None
+    for line in done.stdout.splitlines():
+        header = re.fullmatch(r"(out\d+) = (\d+x\d+) double", line)
+        if header:
+            current = outputs.setdefault(header.group(1), [header.group(2), []])
+        elif current is not None:
+            current[1] += line.lower().split()
+        else:
+            return None, f"unexpected mexrun output {done.stdout!r}"
+    if any(slot not in outputs for slot in slots):
         return None, f"unexpected mexrun output {done.stdout!r}"
-    return " ".join(lines[1:]).lower().split(), None
+    return [outputs[slot] for slot in slots], None
 
 
 # Octave's own forms of a double matrix, which a gateway reading storage
-# directly would get wrong: each must give what its full copy gives.
-REPRESENTATIONS = ["eye(6) * 0.5", "eye(6)([2 1 3 4 5 6], :)", "find(ones(6, 1))", "find(ones(7, 2))"]
+# directly would get wrong: each must give what its full copy gives. The
+# call with x in it, and x.
+SAMPLE_POSE = "armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+REPRESENTATIONS = [(f"{name}(x)", expression) for name in ("armpose", "armvelmap")
+                   for expression in ("eye(6) * 0.5", "eye(6)([2 1 3 4 5 6], :)", "find(ones(6, 1))",
+                                      "find(ones(7, 2))")] + [
+    ("armik(x)", "eye(4)"), ("armik(x)", "eye(4)([2 3 1 4], :)"),
+    (f"armik({SAMPLE_POSE}, x)", "find(ones(6, 1))"), (f"armik({SAMPLE_POSE}, x)", "eye(6) * 0.5"),
+]
 
 
 def octave_script(calls, help_names, wrong_calls):
     """One Octave session: a tagged line for every call and check."""
-    out = ["1;", "function show(tag, R)",
-           "  printf('%s|ok|%dx%d|%s\\n', tag, rows(R), columns(R), strjoin(cellstr(num2hex(reshape(R.', 1, []))).', ' '));",
+    out = ["1;", "function show(tag, varargin)",
+           "  printf('%s|ok', tag);",
+           "  for k = 1:numel(varargin)",
+           "    R = varargin{k};",
+           "    printf('|%dx%d|%s', rows(R), columns(R), strjoin(cellstr(num2hex(reshape(R.', 1, []))).', ' '));",
+           "  end",
+           "  printf('\\n');",
            "end"]
     for index, (_, call, _) in enumerate(calls):
-        out.append(f"try, R = {call}; show('case{index}', R); "
+        if call.startswith("armik"):
+            body = f"R = {call}; [R2, E] = {call}; show('case{index}', R, R2, E);"
+        else:
+            body = f"R = {call}; show('case{index}', R);"
+        out.append(f"try, {body} "
                    f"catch err, printf('case{index}|error|%s|%s\\n', err.identifier, strrep(err.message, \"\\n\", '\\n')); end")
-    for index, expression in enumerate(REPRESENTATIONS):
-        for name in help_names:
-            out.append(f"x = {expression}; a = {name}(x); b = {name}(full(x)); "
-                       f"printf('form{index}{name}|%s|%d\\n', typeinfo(x), isequal(num2hex(a(:)), num2hex(b(:))));")
-    out.append("clear ans; armpose(zeros(6,1)); printf('ans|%d\\n', isequal(num2hex(ans), num2hex(armpose(zeros(6,1)))));")
+    for index, (call, expression) in enumerate(REPRESENTATIONS):
+        full_call = call.replace("x)", "full(x))")
+        out.append(f"x = {expression}; a = {call}; b = {full_call}; "
+                   f"printf('form{index}|%s|%d\\n', typeinfo(x), isequal(size(a), size(b)) && isequal(num2hex(a(:)), num2hex(b(:))));")
+    out.append("clear ans; armpose(zeros(6,1)); printf('ans|%d', isequal(num2hex(ans), num2hex(armpose(zeros(6,1)))));")
+    out.append(f"clear ans; armik({SAMPLE_POSE}); Q = armik({SAMPLE_POSE}); "
+               "printf('%d\\n', isequal(size(ans), size(Q), [6 columns(Q)]) && isequal(num2hex(ans), num2hex(Q)));")
     for name in help_names:
         out.append(f"[text, format] = get_help_text('{name}'); "
                    f"printf('help|{name}|%s|%s\\n', format, strrep(text, \"\\n\", '\\n'));")
@@ -198,8 +293,8 @@ def octave_script(calls, help_names, wrong_calls):
     out.append("ok = armkin_selftest(); printf('selftest|%d\\n', ok);")
     # Loading the oct-files must not switch the process to flushing subnormals.
     out.append("tiny = realmin; printf('subnormal|%d\\n', tiny / 4 > 0);")
-    for index, (pose, velmap) in enumerate(wrong_calls):
-        out.append(f"ok = armkin_selftest({pose}, {velmap}); printf('wrong{index}|%d\\n', ok);")
+    for index, functions in enumerate(wrong_calls):
+        out.append(f"ok = armkin_selftest({', '.join(functions)}); printf('wrong{index}|%d\\n', ok);")
     return "\n".join(out) + "\n"
 
 
@@ -244,25 +339,28 @@ def main():
     parser.add_argument("--mexrun", required=True)
     parser.add_argument("--mex-dir", required=True)
     parser.add_argument("--cases", required=True)
+    parser.add_argument("--reference", required=True, help="mexrun_kinematics_reference, which writes armik's T")
     parser.add_argument("--package")
     parser.add_argument("--cxxflags")
     parser.add_argument("--octave-oct-dir")
-    parser.add_argument("--help-dir", required=True, help="the folder of the help files, armpose.m, armvelmap.m")
+    parser.add_argument("--help-dir", required=True, help="the folder of the help files, armpose.m, ...")
     parser.add_argument("--preload", default="")
     parser.add_argument("--random", type=int, default=300)
     args = parser.parse_args()
     if bool(args.package) == bool(args.octave_oct_dir):
         parser.error("give exactly one of --package and --octave-oct-dir")
 
-    calls = read_cases(args.cases)
-    if len(calls) < 20:
-        fail(f"only {len(calls)} plain calls found in {args.cases}")
-    calls += further_calls(args) + random_calls(args.random)
+    calls = read_cases(args.cases, args.reference)
+    if len(calls) < 20 or not any(call.startswith("armik") for _, call, _ in calls):
+        fail(f"only {len(calls)} plain calls found in {args.cases}, or none of armik")
+    calls += further_calls(args) + random_calls(args, args.random)
     wrong = [
         # q6 reaching the Jacobian, and no refusals of its own.
         ("@armpose", "@(q) armvelmap(q) + 1e-9 * q(6)"),
         # the pose a few bits off in T(1,4): the zero pose and the shared entries.
         ("@(varargin) armpose(varargin{:}) + [zeros(4,3) [eps; 0; 0; 0]]", "@armvelmap"),
+        # armik that ignores q0: the order, the turns and the refusal of a NaN.
+        ("@armpose", "@armvelmap", "@(T, varargin) armik(T)"),
     ]
 
     with tempfile.TemporaryDirectory(prefix="armkin-octave-") as root:
@@ -277,7 +375,7 @@ def main():
             head = f"addpath('{os.path.abspath(args.octave_oct_dir)}');\n"
         script = os.path.join(root, "session.m")
         with open(script, "w", encoding="utf-8") as f:
-            f.write(head + octave_script(calls, ["armpose", "armvelmap"], wrong))
+            f.write(head + octave_script(calls, NAMES, wrong))
         done = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                               capture_output=True, text=True, env=env, check=False, timeout=1200)
         if done.returncode != 0:
@@ -292,7 +390,7 @@ def main():
                 tagged[key] = rest
         output = done.stdout
         # The oct-files Octave found, while they still exist: one export.
-        for name in ("armpose", "armvelmap"):
+        for name in NAMES:
             where = tagged.get(f"where|{name}", "").split("|")
             if len(where) >= 2 and os.path.isfile(where[1]):
                 nm = subprocess.run(["nm", "-D", "--defined-only", where[1]], capture_output=True, text=True,
@@ -315,31 +413,34 @@ def main():
         kind, _, rest = got.partition("|")
         function = call.split("(")[0].strip()
         if message is not None:
+            want_identifier, want_text = message
             identifier, _, text = rest.partition("|")
-            want = f"{function}: {message}"
-            if kind != "error" or identifier or text != want:
-                fail(f"{name}: {call}: got {got!r}, expected the error {want!r} with an empty identifier")
+            want = f"{function}: {want_text}"
+            if kind != "error" or identifier != want_identifier or text != want:
+                fail(f"{name}: {call}: got {got!r}, expected the error {want!r} "
+                     f"with the identifier {want_identifier!r}")
             continue
-        bits, why = mexrun_hex(args, call)
-        if bits is None:
+        outputs, why = mexrun_hex(args, call)
+        if outputs is None:
             fail(f"{name}: {call}: {why}")
             continue
-        size, _, hexes = rest.partition("|")
-        if kind != "ok" or [same_bits(a, b) for a, b in zip(hexes.lower().split(), bits)] != [True] * len(bits) \
-                or len(hexes.split()) != len(bits):
-            fail(f"{name}: {call}:\n  octave {got}\n  mexrun {' '.join(bits)}")
+        fields = rest.split("|")
+        shown = [(fields[k], fields[k + 1].lower().split()) for k in range(0, len(fields) - 1, 2)]
+        if kind != "ok" or len(shown) != len(outputs) or not all(
+                size == want_size and len(hexes) == len(bits) and all(map(same_bits, hexes, bits))
+                for (size, hexes), (want_size, bits) in zip(shown, outputs)):
+            fail(f"{name}: {call}:\n  octave {got}\n  mexrun {outputs}")
         compared += 1
 
-    for index, expression in enumerate(REPRESENTATIONS):
-        for name in ("armpose", "armvelmap"):
-            form = tagged.get(f"form{index}{name}", "")
-            if not form.endswith("|1") or form.startswith("matrix|"):
-                fail(f"{name}({expression}): not the bits of its full copy, or not a form of its own: {form!r}")
+    for index, (call, expression) in enumerate(REPRESENTATIONS):
+        form = tagged.get(f"form{index}", "")
+        if not form.endswith("|1") or form.startswith("matrix|"):
+            fail(f"{call} with x = {expression}: not the bits of its full copy, or not a form of its own: {form!r}")
     if tagged.get("subnormal") != "1":
         fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
-    if tagged.get("ans") != "1":
-        fail(f"a call without an output did not set ans: {tagged.get('ans')!r}")
-    for name in ("armpose", "armvelmap"):
+    if tagged.get("ans") != "11":
+        fail(f"a call of armpose or armik without an output did not set ans: {tagged.get('ans')!r}")
+    for name in NAMES:
         got = tagged.get(f"help|{name}", "").split("|", 2)
         want = help_text(os.path.join(args.help_dir, f"{name}.m"))
         if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
@@ -350,11 +451,11 @@ def main():
             fail(f"{name}: Octave does not call the oct-file: {where!r}")
         if tagged.get(f"undocumented|{name}", "").split("|")[-1] != "0":
             fail(f"help {name} says it is not documented")
-    if tagged.get("selftest") != "1" or "12 of 12 checks passed" not in output:
+    if tagged.get("selftest") != "1" or f"{SELFTEST_CHECKS} of {SELFTEST_CHECKS} checks passed" not in output:
         fail("armkin_selftest did not pass:\n" + output[output.find("armkin self-test"):][:2000])
     for index in range(len(wrong)):
         if tagged.get(f"wrong{index}") != "0":
-            fail(f"armkin_selftest passed against wrong function pair {index}: {wrong[index]}")
+            fail(f"armkin_selftest passed against wrong functions {index}: {wrong[index]}")
     if output.count("  FAIL  ") < len(wrong):
         fail("armkin_selftest printed no FAIL line against the wrong functions")
 

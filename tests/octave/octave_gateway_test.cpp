@@ -7,6 +7,7 @@
 #include "octave_gateway.hpp"
 
 #include <armkin/jacobian.hpp>
+#include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
 
 #include <octave/interpreter.h>
@@ -18,9 +19,10 @@
 #include <stdexcept>
 #include <string>
 
-// The functions of armpose.cpp and armvelmap.cpp, linked in.
+// The functions of armpose.cpp, armvelmap.cpp and armik.cpp, linked in.
 octave_value_list Farmpose(const octave_value_list& args, int nargout);
 octave_value_list Farmvelmap(const octave_value_list& args, int nargout);
+octave_value_list Farmik(const octave_value_list& args, int nargout);
 
 // Every operator new of the process, Octave's included, counts down to an
 // injected failure: when failAfter reaches 0 the allocation throws
@@ -108,6 +110,27 @@ octave_value column(double first) {
   return octave_value(q);
 }
 
+// The 4×4 pose as Octave holds it.
+octave_value poseValue(const armkin::PoseMatrix& T) {
+  Matrix m(4, 4);
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c) m(r - 1, c - 1) = T(r, c);
+  return octave_value(m);
+}
+
+// A pose with 16 distinct solutions, and angles near one of them.
+const armkin::JointVector kQ16{-1.00457, -2.74036, -2.66662, 2.43163, -3.14105, 1.69599};
+const armkin::JointVector kNearQ16{-1.0, -2.7, -2.7, 2.4, -3.1, 1.7};
+
+octave_value jointValue(const armkin::JointVector& q) {
+  ColumnVector v(6);
+  const double angles[] = {q.q1, q.q2, q.q3, q.q4, q.q5, q.q6};
+  for (int k = 0; k < 6; ++k) v(k) = angles[k];
+  return octave_value(v);
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 template <int N>
 void expectSameEntries(const octave_value& got, const armkin::Matrix<N>& want) {
   ASSERT_TRUE(got.is_real_matrix());
@@ -135,33 +158,79 @@ TEST(OctaveGatewayTest, TheResultComesBackWithOrWithoutAnOutputAsked) {
   }
 }
 
-TEST(OctaveGatewayTest, MemoryRunningOutAtAnyAllocationIsOneErrorWithAnEmptyIdentifier) {
-  const octave_value_list args = ovl(column(0.25));
-  raisedBy([&] { Farmvelmap(args, 1); });  // what Octave sets up on a first call
-  int failures = 0;
-  for (long k = 0;; ++k) {
-    SCOPED_TRACE(k);
-    const long before = live;
-    bool injected = false;
-    {
-      failAfter = k;
-      const Raised r = raisedBy([&] { Farmvelmap(args, 1); });
-      injected = failAfter < 0;
-      failAfter = -1;
-      if (injected) {
-        ++failures;
-        EXPECT_TRUE(r.raised);
-        EXPECT_EQ(r.identifier, "");
-        EXPECT_EQ(r.message, "armvelmap: Not enough memory available to support the request.");
-      } else {  // the call made fewer than k + 1 allocations
-        EXPECT_FALSE(r.raised) << r.message;
+// armik's Q (and err) are the solver's answer bit for bit, Q 6×K and err
+// 1×K, err only with two outputs asked for; whatever the solver answers.
+TEST(OctaveGatewayTest, ArmikGivesTheSolversAnswerAndErrOnlyWithTwoOutputs) {
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ16);
+  for (const bool withReference : {false, true}) {
+    const armkin::JointSolutions s =
+        withReference ? armkin::computeJointSolutions(T, kNearQ16) : armkin::computeJointSolutions(T);
+    const octave_value_list args =
+        withReference ? ovl(poseValue(T), jointValue(kNearQ16)) : ovl(poseValue(T));
+    for (int nargout : {0, 1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "q0 " << withReference << ", nargout " << nargout);
+      const octave_value_list out = Farmik(args, nargout);
+      ASSERT_EQ(out.length(), nargout == 2 ? 2 : 1);
+      ASSERT_TRUE(out(0).is_real_matrix());
+      ASSERT_EQ(out(0).rows(), 6);
+      ASSERT_EQ(out(0).columns(), s.count);
+      const Matrix Q = out(0).matrix_value();
+      for (int k = 0; k < s.count; ++k) {
+        const armkin::JointVector& q = s.q[std::size_t(k)];
+        const double angles[] = {q.q1, q.q2, q.q3, q.q4, q.q5, q.q6};
+        for (int r = 0; r < 6; ++r) EXPECT_TRUE(sameBits(Q(r, k), angles[r])) << r << ", " << k;
+      }
+      if (nargout == 2) {
+        ASSERT_TRUE(out(1).is_real_matrix());
+        ASSERT_EQ(out(1).rows(), 1);
+        ASSERT_EQ(out(1).columns(), s.count);
+        const Matrix err = out(1).matrix_value();
+        for (int k = 0; k < s.count; ++k) EXPECT_TRUE(sameBits(err(0, k), s.residual[std::size_t(k)])) << k;
       }
     }
-    EXPECT_EQ(live, before) << "blocks left behind by the call";
-    if (!injected) break;
   }
-  // The result's storage, its array and the value list at least.
-  EXPECT_GE(failures, 3);
+}
+
+TEST(OctaveGatewayTest, MemoryRunningOutAtAnyAllocationIsOneErrorWithAnEmptyIdentifier) {
+  struct Case {
+    const char* name;
+    octave_value_list (*function)(const octave_value_list&, int);
+    octave_value_list args;
+    int nargout;
+    int allocations;  // at least: the results' storage, their arrays and the value list
+  };
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ16);
+  const Case cases[] = {
+      {"armvelmap", Farmvelmap, ovl(column(0.25)), 1, 3},
+      {"armik", Farmik, ovl(poseValue(T), jointValue(kNearQ16)), 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    raisedBy([&] { c.function(c.args, c.nargout); });  // what Octave sets up on a first call
+    int failures = 0;
+    for (long k = 0;; ++k) {
+      SCOPED_TRACE(k);
+      const long before = live;
+      bool injected = false;
+      {
+        failAfter = k;
+        const Raised r = raisedBy([&] { c.function(c.args, c.nargout); });
+        injected = failAfter < 0;
+        failAfter = -1;
+        if (injected) {
+          ++failures;
+          EXPECT_TRUE(r.raised);
+          EXPECT_EQ(r.identifier, "");
+          EXPECT_EQ(r.message, std::string(c.name) + ": Not enough memory available to support the request.");
+        } else {  // the call made fewer than k + 1 allocations
+          EXPECT_FALSE(r.raised) << r.message;
+        }
+      }
+      EXPECT_EQ(live, before) << "blocks left behind by the call";
+      if (!injected) break;
+    }
+    EXPECT_GE(failures, c.allocations);
+  }
 }
 
 TEST(OctaveGatewayTest, EveryExceptionOfABodyIsTranslatedOnce) {

@@ -8,13 +8,15 @@
 //
 // Both derive from std::exception; what() is the message text. A plain
 // Exception carries a fixed text (a string with static storage, such as a
-// literal), so throwing one allocates nothing beyond the exception object; a
-// MATLABException owns its texts.
+// literal); a MATLABException carries copies of its two texts inside itself,
+// each cut to its limit (kIdentifierLimit, kMessageLimit bytes with the
+// terminating NUL). Throwing either allocates nothing beyond the exception
+// object, and neither needs std::string, whose out-of-line parts would carry
+// the C++ runtime's random-device and locale code into a MEX file.
 #pragma once
 
+#include <cstddef>
 #include <exception>
-#include <string>
-#include <utility>
 
 namespace matlab::engine {
 
@@ -30,16 +32,27 @@ class Exception : public std::exception {
 
 class MATLABException : public Exception {
  public:
-  MATLABException(std::string identifier, std::string message)
-      : Exception(""), identifier_(std::move(identifier)), text_(std::move(message)) {}
+  static constexpr std::size_t kIdentifierLimit = 128;
+  static constexpr std::size_t kMessageLimit = 1024;
 
-  const char* what() const noexcept override { return text_.c_str(); }
-  const std::string& getMessageID() const noexcept { return identifier_; }
-  const std::string& getMessageText() const noexcept { return text_; }
+  MATLABException(const char* identifier, const char* message) noexcept : Exception("") {
+    copy(identifier_, identifier, kIdentifierLimit);
+    copy(text_, message, kMessageLimit);
+  }
+
+  const char* what() const noexcept override { return text_; }
+  const char* getMessageID() const noexcept { return identifier_; }
+  const char* getMessageText() const noexcept { return text_; }
 
  private:
-  std::string identifier_;
-  std::string text_;
+  static void copy(char* to, const char* from, std::size_t limit) noexcept {
+    std::size_t n = 0;
+    for (; from != nullptr && from[n] != '\0' && n + 1 < limit; ++n) to[n] = from[n];
+    to[n] = '\0';
+  }
+
+  char identifier_[kIdentifierLimit];
+  char text_[kMessageLimit];
 };
 
 }  // namespace matlab::engine

@@ -1,0 +1,90 @@
+%ARMIK  Every set of joint angles that puts the arm's end effector at a pose.
+%   Q = ARMIK(T) returns, one per column of the 6-by-K matrix Q, every set
+%   of joint angles q for which ARMPOSE(q) is the pose T: K is 0 to 16.
+%   Q = ARMIK(T, Q0) returns the same solutions, each written as the turn
+%   of every angle nearest Q0 and ordered from nearest Q0.
+%   [Q, ERR] = ARMIK(...) returns as well, for each column, its residual:
+%   the largest absolute difference between ARMPOSE(Q(:,k)) and T over
+%   the 12 entries read.
+%
+%   Inputs
+%     T   real double matrix with at least 3 rows and 4 columns, as ARMPOSE
+%         returns it: T(1:3,1:3) the rotation, T(1:3,4) the position.
+%         Nothing else is read (T(4,:) neither). The rotation must be one:
+%         max |R'R - I| at most 1e-9 and det R positive.
+%     Q0  (optional) real double matrix whose first column holds, in rows
+%         1 to 6, six finite joint angles in radians, e.g. the arm's
+%         current ones. Further rows, columns and arguments are not read.
+%
+%   Outputs
+%     Q    6-by-K double, one solution per column, joint 1 in row 1, in
+%          radians. No two columns lie within 1e-6 of each other in every
+%          joint (up to whole turns). A pose out of reach gives a 6-by-0 Q,
+%          and no error.
+%            Without Q0: every angle in (-pi, pi]; columns in ascending
+%            Q(1,:), then Q(2,:), and so on.
+%            With Q0: every angle the one of its turns nearest Q0(k);
+%            columns by Euclidean distance from Q0(1:6), nearest first.
+%          The same T (and Q0) gives the same bits, call after call.
+%     ERR  1-by-K double, ERR(k) at most 1e-12 for every column: a
+%          candidate that cannot be brought under that bound is not
+%          returned. Made only when a second output is asked for.
+%
+%   Merging and free joints -- TODO(solver): the values below are
+%   placeholders; the integrator fills in the solver's stated rule and
+%   tolerance.
+%     Near a singular pose solutions coalesce: candidates within <TODO>
+%     of each other in every joint are merged into one column, <TODO: which
+%     one is kept>.
+%     Where the point in which axes 5 and 6 meet lies within <TODO> of
+%     the axis of joint 1 and the approach T(1:3,3) is vertical, joint 1 is
+%     free: a continuum of solutions. Q(1,:) is then Q0(1), or 0 without
+%     Q0; the other joints are solved for it.
+%
+%   Errors
+%   A failed call assigns no output. A pose or Q0 that is refused raises
+%   an error with an identifier; the message says what is wrong and by how
+%   much:
+%     armkin:armik:nonFinite
+%         T(2,3) is NaN: every entry of T(1:3,1:4) must be finite.
+%         q0(4) is Inf: the joint angles q0(1:6) must be finite.
+%     armkin:armik:notRotation
+%         T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-09.
+%         T(1:3,1:3) is not a rotation: det R is -1, not positive.
+%   T is checked before Q0, and both only once they are read in full. An
+%   input that cannot be read fails as ARMPOSE fails, with an empty
+%   identifier and one of these messages:
+%     ArgumentList index out of range.
+%         ARMIK was called with no input argument, or the host gave it
+%         no output to fill.
+%     Can't convert the Array to this TypedArray
+%         T or Q0 is not a real, full double array: single, integer,
+%         logical, char, string, cell, struct, complex or sparse.
+%     Array index is invalid.
+%     Can't index into an empty array.
+%     Not enough indices provided.
+%         T has fewer than 3 rows or 4 columns, Q0 no sixth row in its
+%         first column, either is empty or has more than two dimensions.
+%         Which text a case gives is up to MATLAB's data library.
+%     Not enough memory available to support the request.
+%     std::bad_alloc
+%         Memory ran out.
+%     This feature requires R2018a
+%         The host's data library lacks an operation ARMIK needs.
+%   Any other failure reported by the host's data library arrives with
+%   that library's own message, for example "System Error.".
+%
+%   Example: a round trip
+%      q = [0.1; -0.4; 0.3; 0.2; 0.5; -0.6];
+%      T = armpose(q);
+%      [Q, err] = armik(T);
+%      % q is one of the columns, up to whole turns of each angle:
+%      d = mod(Q - repmat(q, 1, size(Q, 2)) + pi, 2*pi) - pi;
+%      found = any(max(abs(d), [], 1) <= 1e-9)
+%      % every column reaches T:
+%      worst = max(err)
+%      % from the current angles, the nearest solution comes first:
+%      Q = armik(T, q);
+%      Q(:, 1) - q
+%
+%   See also ARMPOSE.

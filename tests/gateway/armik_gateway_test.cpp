@@ -1,0 +1,569 @@
+// The built armik MEX file, driven through the stand-in host's loader: what
+// it reads and writes, compared bit for bit with a direct call of
+// armkin::computeJointSolutions on the same input (whatever the solver
+// answers); its failures, compared with armpose's for the same fault; its
+// own errors with their identifiers; and a fault at every host operation on
+// its road. The loader checks every call as well (nothing left alive, every
+// input given back exactly once).
+//
+//   armik_gateway_test <armpose MEX file> <armik MEX file>
+#include "armik_errors.hpp"
+#include "deliverables.hpp"
+#include "loaded_mex.hpp"
+
+#include <armkin/joint_solutions.hpp>
+#include <armkin/joint_vector.hpp>
+#include <armkin/pose.hpp>
+#include <matlab/host_abi.hpp>
+#include <standin/host.hpp>
+#include <standin/loader.hpp>
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gateway_test {
+namespace {
+
+namespace abi = matlab::abi;
+using standin::HostArray;
+using standin::HostReport;
+using standin::Value;
+
+std::string gArmpose;
+std::string gArmik;
+
+constexpr const char* kOutOfRange = "ArgumentList index out of range.";
+constexpr const char* kNotDouble = "Can't convert the Array to this TypedArray";
+constexpr const char* kInvalidIndex = "Array index is invalid.";
+constexpr const char* kEmpty = "Can't index into an empty array.";
+constexpr const char* kMissing = "This feature requires R2018a";
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+const armkin::JointVector kQ{0.1, -0.4, 0.9, 0.3, 1.2, -2.0};
+const std::vector<double> kQColumn{0.1, -0.4, 0.9, 0.3, 1.2, -2.0};
+// A pose with 16 distinct solutions.
+const armkin::JointVector kQ16{-1.00457, -2.74036, -2.66662, 2.43163, -3.14105, 1.69599};
+
+// The 4×4 pose as the host stores it, column-major.
+std::vector<double> columnMajor(const armkin::PoseMatrix& T) {
+  std::vector<double> v;
+  for (int c = 1; c <= 4; ++c)
+    for (int r = 1; r <= 4; ++r) v.push_back(T(r, c));
+  return v;
+}
+Value poseValue(const armkin::PoseMatrix& T) { return standin::doubles({4, 4}, columnMajor(T)); }
+
+// The rotation R (row by row) and position p as a 4×4 pose.
+armkin::PoseMatrix pose(const std::vector<double>& R, double px, double py, double pz) {
+  armkin::PoseMatrix T;
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) T(r, c) = R[std::size_t((r - 1) * 3 + (c - 1))];
+  T(1, 4) = px;
+  T(2, 4) = py;
+  T(3, 4) = pz;
+  T(4, 4) = 1.0;
+  return T;
+}
+const std::vector<double> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+// Far beyond the arm's reach.
+const armkin::PoseMatrix kUnreachable = pose(kIdentity, 3.0, 0.0, 0.5);
+
+// What the MEX file must hand back: the solver's answer, Q 6×K and err 1×K,
+// column-major.
+struct Expected {
+  std::uint64_t count;
+  std::vector<double> Q;
+  std::vector<double> err;
+};
+Expected expected(const armkin::PoseMatrix& T, const std::optional<armkin::JointVector>& q0) {
+  const armkin::JointSolutions s = q0 ? armkin::computeJointSolutions(T, *q0) : armkin::computeJointSolutions(T);
+  Expected e{std::uint64_t(s.count), {}, {}};
+  for (int k = 0; k < s.count; ++k) {
+    const armkin::JointVector& q = s.q[std::size_t(k)];
+    e.Q.insert(e.Q.end(), {q.q1, q.q2, q.q3, q.q4, q.q5, q.q6});
+    e.err.push_back(s.residual[std::size_t(k)]);
+  }
+  return e;
+}
+
+// The host's copies of a call's inputs, alive as long as this.
+struct Inputs {
+  std::vector<HostArray> held;
+  std::vector<abi::ArrayImpl*> raw;
+  explicit Inputs(const std::vector<Value>& values) {
+    for (const Value& v : values) {
+      held.push_back(HostArray::make(v));
+      raw.push_back(held.back().get());
+    }
+  }
+};
+
+class ArmikGatewayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { standin::reset(); }
+  void TearDown() override { standin::reset(); }
+
+  // armik(T, q0) with two output slots succeeds and gives the solver's answer.
+  static void expectGoodCall(const standin::MexFile& mex) {
+    const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
+    Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn)});
+    const HostReport r = mex.call(in.raw, 2);
+    ASSERT_TRUE(r.succeeded()) << describe(r);
+    const Expected e = expected(T, kQ);
+    EXPECT_EQ(bitsOf(r.outputs[0].read().doubles()), bitsOf(e.Q));
+    EXPECT_EQ(bitsOf(r.outputs[1].read().doubles()), bitsOf(e.err));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Calls that succeed
+// ---------------------------------------------------------------------------
+
+TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
+  std::vector<double> withGarbage = columnMajor(T);
+  for (std::size_t c = 0; c < 4; ++c) withGarbage[c * 4 + 3] = kNaN;  // row 4, never read
+  std::vector<double> threeByFive;  // T(1:3,1:4) and a fifth column of NaN
+  for (int c = 1; c <= 4; ++c)
+    for (int r = 1; r <= 3; ++r) threeByFive.push_back(T(r, c));
+  threeByFive.insert(threeByFive.end(), {kNaN, kInf, kNaN});
+  struct Case {
+    const char* name;
+    std::vector<Value> inputs;
+    armkin::PoseMatrix pose;                   // what armik must read
+    std::optional<armkin::JointVector> q0;     // likewise
+  } cases[] = {
+      {"4x4 pose", {poseValue(T)}, T, {}},
+      {"row 4 is not read", {standin::doubles({4, 4}, withGarbage)}, T, {}},
+      {"3x5: T(1:3,1:4) only", {standin::doubles({3, 5}, threeByFive)}, T, {}},
+      {"with q0", {poseValue(T), standin::doubles({6, 1}, kQColumn)}, T, kQ},
+      {"q0 far from the solutions", {poseValue(T), standin::doubles({6, 1}, {40, -40, 7, 1e3, -9, 3})}, T,
+       armkin::JointVector{40, -40, 7, 1e3, -9, 3}},
+      {"q0 8x2: rows 1 to 6 of column 1 only",
+       {poseValue(T), standin::doubles({8, 2}, {0.1, -0.4, 0.9, 0.3, 1.2, -2.0, kNaN, kInf,  //
+                                                kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN})},
+       T, kQ},
+      {"arguments after q0 are never looked at",
+       {poseValue(T), standin::doubles({6, 1}, kQColumn), standin::text("extra"),
+        standin::cell({1, 1}, {standin::doubles({1, 1}, {1})})},
+       T, kQ},
+      {"the 16-solution pose", {poseValue(armkin::computeEndEffectorPose(kQ16))},
+       armkin::computeEndEffectorPose(kQ16), {}},
+      {"an unreachable pose", {poseValue(kUnreachable)}, kUnreachable, {}},
+      {"the zero pose with q0 = 0", {poseValue(armkin::computeEndEffectorPose(armkin::JointVector{})),
+                                     standin::doubles({6, 1}, std::vector<double>(6, 0.0))},
+       armkin::computeEndEffectorPose(armkin::JointVector{}), armkin::JointVector{}},
+  };
+  Loaded mex(gArmik);
+  for (const Case& c : cases) {
+    for (std::int32_t slots : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(slots) + " output slot(s)");
+      Inputs in(c.inputs);
+      const HostReport r = mex->call(in.raw, slots);
+      ASSERT_TRUE(r.succeeded()) << describe(r);
+      ASSERT_EQ(r.outputs.size(), std::size_t(slots));
+      const Expected e = expected(c.pose, c.q0);
+      const Value Q = r.outputs[0].read();
+      EXPECT_EQ(Q.type, abi::kDouble);
+      EXPECT_EQ(Q.dims, (std::vector<std::uint64_t>{6, e.count}));
+      EXPECT_EQ(bitsOf(Q.doubles()), bitsOf(e.Q));
+      if (slots == 2) {
+        const Value err = r.outputs[1].read();
+        EXPECT_EQ(err.type, abi::kDouble);
+        EXPECT_EQ(err.dims, (std::vector<std::uint64_t>{1, e.count}));
+        EXPECT_EQ(bitsOf(err.doubles()), bitsOf(e.err));
+      }
+      // T's 12 entries and q0's six are read, each once; the caller's
+      // inputs are left as they were.
+      EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0 ? 18 : 12);
+      EXPECT_EQ(r.delta.calls[abi::kGetArrayType], c.q0 ? 2 : 1);
+      for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        EXPECT_EQ(bitsOf(in.held[i].read().doubles()), bitsOf(c.inputs[i].doubles())) << "input " << i;
+      }
+    }
+  }
+}
+
+// The contract itself, whatever the solver: a pose out of reach is no error,
+// just no solution.
+TEST_F(ArmikGatewayTest, AnUnreachablePoseGivesEmptyResults) {
+  Loaded mex(gArmik);
+  Inputs in({poseValue(kUnreachable), standin::doubles({6, 1}, kQColumn)});
+  const HostReport r = mex->call(in.raw, 2);
+  ASSERT_TRUE(r.succeeded()) << describe(r);
+  EXPECT_EQ(r.outputs[0].read().dims, (std::vector<std::uint64_t>{6, 0}));
+  EXPECT_EQ(r.outputs[1].read().dims, (std::vector<std::uint64_t>{1, 0}));
+}
+
+// One successful call does exactly this host work: the reads, two arrays
+// made and every entry written once, everything released.
+TEST_F(ArmikGatewayTest, OneCallMakesExactlyTheseHostOperations) {
+  for (const armkin::JointVector& q : {kQ, kQ16}) {
+    const armkin::PoseMatrix T = armkin::computeEndEffectorPose(q);
+    const std::int64_t K = std::int64_t(expected(T, kQ).count);
+    SCOPED_TRACE(std::to_string(K) + " solution(s)");
+    Loaded mex(gArmik);
+    for (int round = 0; round < 2; ++round) {
+      Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn)});
+      const HostReport r = mex->call(in.raw, 2);
+      ASSERT_TRUE(r.succeeded()) << describe(r);
+      const std::int64_t writes = 7 * K;  // Q 6×K, err 1×K
+      const std::int64_t accesses = 18 + writes;
+      SCOPED_TRACE("round " + std::to_string(round));
+      expectOperations(r, {
+          {abi::kCreateDefaultArray, 2}, {abi::kCreateFactory, 1},       {abi::kGetArrayType, 2},
+          {abi::kCanViewAs, 2},          {abi::kUnshareArray, accesses}, {abi::kArrayGetReference, accesses},
+          {abi::kReferenceAddIndex, accesses}, {abi::kReferenceGetAddress, 18},
+          {abi::kCreateArrayWithDims, 2}, {abi::kReferenceAssign, writes},
+          {abi::kDestroyReference, accesses}, {abi::kDestroyFactory, 1},
+          // the two inputs, their private copies, the two default slot
+          // arrays, Q and err
+          {abi::kDestroyArray, 8},
+      });
+      EXPECT_EQ(r.delta.arraysCreated - r.delta.arraysDestroyed, 2);  // the loader's copies of Q and err
+    }
+  }
+}
+
+// err exists exactly when there is a second output slot (the slots, not the
+// count the function is told); slots after the second stay as the adapter
+// made them, as armpose leaves those after its first.
+TEST_F(ArmikGatewayTest, ErrIsMadeOnlyForASecondOutputSlot) {
+  struct Case {
+    const char* name;
+    std::int32_t firstCount;
+    std::int32_t slots;
+  } cases[] = {
+      {"one slot", 1, 1},
+      {"one slot, told two", 2, 1},
+      {"two slots", 2, 2},
+      {"two slots, told one", 1, 2},
+      {"three slots", 3, 3},
+  };
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
+  const Expected e = expected(T, {});
+  Loaded mex(gArmik);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs in({poseValue(T)});
+    const HostReport r = mex->call(c.firstCount, c.slots, in.raw);
+    ASSERT_TRUE(r.succeeded()) << describe(r);
+    ASSERT_EQ(r.outputs.size(), std::size_t(c.slots));
+    EXPECT_EQ(bitsOf(r.outputs[0].read().doubles()), bitsOf(e.Q));
+    EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], c.slots >= 2 ? 2 : 1);
+    if (c.slots >= 2) {
+      EXPECT_EQ(r.outputs[1].read().dims, (std::vector<std::uint64_t>{1, e.count}));
+    }
+    for (std::int32_t i = 2; i < c.slots; ++i) {
+      const Value extra = r.outputs[std::size_t(i)].read();
+      EXPECT_EQ(extra.type, abi::kDouble) << "slot " << i;
+      EXPECT_EQ(extra.numel(), 0u) << "slot " << i;  // the default array of operation 49
+    }
+  }
+}
+
+TEST_F(ArmikGatewayTest, EveryAnswerOfTheUnshareOperationGivesTheSameResult) {
+  const standin::UnshareMode modes[] = {standin::UnshareMode::natural, standin::UnshareMode::alwaysCopy,
+                                        standin::UnshareMode::neverCopy};
+  Loaded mex(gArmik);
+  for (standin::UnshareMode mode : modes) {
+    SCOPED_TRACE("unshare mode " + std::to_string(int(mode)));
+    standin::forceUnshare(mode);
+    expectGoodCall(*mex);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calls that fail
+// ---------------------------------------------------------------------------
+
+// A missing input, another class or a too-small array fails with armpose's
+// message for the same fault, with no identifier, before any value is
+// checked; armpose given the faulty array alone says the same.
+TEST_F(ArmikGatewayTest, FaultsOfTheInputsFailAsArmposeFails) {
+  const Value T = poseValue(armkin::computeEndEffectorPose(kQ));
+  const Value q0 = standin::doubles({6, 1}, kQColumn);
+  const Value badT = poseValue(pose({2, 0, 0, 0, 2, 0, 0, 0, 2}, kNaN, 0, 0));  // refused once read
+  const Value nanQ0 = standin::doubles({6, 1}, {0, 0, kNaN, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<Value> inputs;
+    std::int32_t slots;
+    const char* message;
+    int faulty;           // the input armpose is given alone; -1: none
+    std::int64_t reads;   // calls of the read operation, the failing one included
+  } cases[] = {
+      {"no input", {}, 1, kOutOfRange, -1, 0},
+      {"no input and no output slot", {}, 0, kOutOfRange, -1, 0},
+      {"T single", {standin::numeric<float>(abi::kSingle, {4, 4}, std::vector<float>(16, 0.f))}, 1, kNotDouble, 0, 0},
+      {"T int32", {standin::numeric<std::int32_t>(abi::kInt32, {4, 4}, std::vector<std::int32_t>(16, 0))}, 1, kNotDouble, 0, 0},
+      {"T logical", {standin::logicals({4, 4}, std::vector<std::uint8_t>(16, 1))}, 1, kNotDouble, 0, 0},
+      {"T char", {standin::text("abcdefghijkl")}, 1, kNotDouble, 0, 0},
+      {"T cell", {standin::cell({3, 4}, std::vector<Value>(12, standin::doubles({1, 1}, {0})))}, 1, kNotDouble, 0, 0},
+      {"T struct", {standin::structure({1, 1}, {"T"}, {T})}, 1, kNotDouble, 0, 0},
+      {"T complex", {standin::complexDoubles({4, 4}, std::vector<std::complex<double>>(16, {1, 0}))}, 1, kNotDouble, 0, 0},
+      {"T sparse", {standin::sparseDoubles({4, 4}, std::vector<double>(16, 1))}, 1, kNotDouble, 0, 0},
+      {"T of another class, q0 too", {standin::text("abc"), standin::text("def")}, 1, kNotDouble, 0, 0},
+      // Too small: the first element that is not there fails.
+      {"T 3x3 fails at [0][3]", {standin::doubles({3, 3}, std::vector<double>(9, 0))}, 1, kInvalidIndex, 0, 3},
+      {"T 2x4 fails at [2][0]", {standin::doubles({2, 4}, std::vector<double>(8, 0))}, 1, kInvalidIndex, 0, 8},
+      {"T 6x1 (angles) fails at [0][1]", {q0}, 1, kInvalidIndex, -1, 1},
+      {"T scalar", {standin::doubles({1, 1}, {1})}, 1, kInvalidIndex, 0, 1},
+      {"T 1x12 row", {standin::doubles({1, 12}, std::vector<double>(12, 0))}, 1, kInvalidIndex, 0, 4},
+      {"T empty", {standin::doubles({0, 0}, {})}, 1, kEmpty, 0, 0},
+      {"T 3x4x2", {standin::doubles({3, 4, 2}, std::vector<double>(24, 0))}, 1, "Not enough indices provided.", 0, 1},
+      // q0's faults come after T's 12 reads.
+      {"q0 single", {T, standin::numeric<float>(abi::kSingle, {6, 1}, std::vector<float>(6, 0.f))}, 1, kNotDouble, 1, 12},
+      {"q0 char", {T, standin::text("abcdef")}, 1, kNotDouble, 1, 12},
+      {"q0 logical", {T, standin::logicals({6, 1}, std::vector<std::uint8_t>(6, 0))}, 1, kNotDouble, 1, 12},
+      {"q0 cell", {T, standin::cell({6, 1}, std::vector<Value>(6, standin::doubles({1, 1}, {0})))}, 1, kNotDouble, 1, 12},
+      {"q0 1x6 row fails at [1][0]", {T, standin::doubles({1, 6}, kQColumn)}, 1, kInvalidIndex, 1, 13},
+      {"q0 5x1", {T, standin::doubles({5, 1}, {1, 2, 3, 4, 5})}, 1, kInvalidIndex, 1, 17},
+      {"q0 empty", {T, standin::doubles({0, 0}, {})}, 1, kEmpty, 1, 12},
+      // Reading comes before checking: a refused value behind a fault of
+      // the inputs is never reached.
+      {"refused T, q0 of another class", {badT, standin::text("abcdef")}, 1, kNotDouble, 1, 12},
+      {"refused T, q0 too small", {badT, standin::doubles({1, 1}, {0})}, 1, kInvalidIndex, 1, 13},
+      {"q0 of NaN, too small", {T, standin::doubles({2, 1}, {kNaN, kNaN})}, 1, kInvalidIndex, 1, 14},
+      {"no output slot: solved, then refused", {T, q0}, 0, kOutOfRange, -1, 18},
+      {"q0 NaN is checked before the output slot", {T, nanQ0}, 0,
+       "q0(3) is NaN: the joint angles q0(1:6) must be finite.", -1, 18},
+  };
+  Loaded armik(gArmik);
+  Loaded armpose(gArmpose);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs in(c.inputs);
+    const HostReport r = armik->call(in.raw, c.slots);
+    EXPECT_TRUE(r.failedCleanly()) << describe(r);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.identifier, std::string(c.message).rfind("q0(", 0) == 0 ? armkin::mex::kArmikNonFinite : "");
+    EXPECT_EQ(r.delta.calls[abi::kCreateFactory], 1);  // always made first
+    EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.reads);
+    if (c.faulty >= 0) {
+      Inputs alone({c.inputs[std::size_t(c.faulty)]});
+      const HostReport p = armpose->call(alone.raw, c.slots);
+      EXPECT_TRUE(p.failedCleanly()) << "armpose: " << describe(p);
+      EXPECT_EQ(p.message, r.message) << "armpose";
+    } else if (c.inputs.empty()) {
+      const HostReport p = armpose->call({}, c.slots);
+      EXPECT_EQ(p.message, r.message) << "armpose";
+    }
+    expectGoodCall(*armik);
+  }
+}
+
+// A reference angle that is not finite: armkin:armik:nonFinite, the first
+// such angle named. The gateway's own check.
+TEST_F(ArmikGatewayTest, ANonFiniteReferenceIsRefused) {
+  const Value T = poseValue(armkin::computeEndEffectorPose(kQ));
+  struct Case {
+    std::vector<double> q0;
+    const char* message;
+  } cases[] = {
+      {{kNaN, 0, 0, 0, 0, 0}, "q0(1) is NaN: the joint angles q0(1:6) must be finite."},
+      {{0, 0, 0, 0, 0, -kInf}, "q0(6) is -Inf: the joint angles q0(1:6) must be finite."},
+      {{0, 0, 0, kInf, kNaN, 0}, "q0(4) is Inf: the joint angles q0(1:6) must be finite."},
+  };
+  Loaded mex(gArmik);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Inputs in({T, standin::doubles({6, 1}, c.q0)});
+    const HostReport r = mex->call(in.raw, 2);
+    EXPECT_TRUE(r.failedCleanly()) << describe(r);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.identifier, armkin::mex::kArmikNonFinite);
+    EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], 0);  // nothing solved or made
+    expectGoodCall(*mex);
+  }
+}
+
+// A pose that checkPose refuses: its identifier, what is wrong and by how
+// much; T is checked before q0. (Needs the solver's checkPose.)
+TEST_F(ArmikGatewayTest, ARefusedPoseFailsWithItsIdentifierAndMessage) {
+  const armkin::PoseMatrix good = armkin::computeEndEffectorPose(kQ);
+  armkin::PoseMatrix nan23 = good;
+  nan23(2, 3) = kNaN;
+  armkin::PoseMatrix twoFaults = good;  // the first in reading order is named
+  twoFaults(3, 1) = kInf;
+  twoFaults(1, 4) = -kInf;
+  const std::vector<double> R2{2, 0, 0, 0, 2, 0, 0, 0, 2};         // R'R - I = 3 I
+  const std::vector<double> skewed{1, 1e-6, 0, 0, 1, 0, 0, 0, 1};  // off by 1e-6
+  const std::vector<double> mirror{1, 0, 0, 0, 1, 0, 0, 0, -1};    // det R = -1
+  const std::vector<double> nanQ0{kNaN, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    armkin::PoseMatrix T;
+    std::vector<double> q0;  // empty: none
+    const char* identifier;
+    const char* message;
+  } cases[] = {
+      {"NaN in T(2,3)", nan23, {}, armkin::mex::kArmikNonFinite,
+       "T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
+      {"-Inf in T(1,4) before Inf in T(3,1)", twoFaults, {}, armkin::mex::kArmikNonFinite,
+       "T(1,4) is -Inf: every entry of T(1:3,1:4) must be finite."},
+      {"T's fault before q0's", nan23, nanQ0, armkin::mex::kArmikNonFinite,
+       "T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
+      {"twice a rotation", pose(R2, 0.2, 0.1, 0.5), {}, armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 3, more than 1e-09."},
+      {"off by 1e-6", pose(skewed, 0.2, 0.1, 0.5), kQColumn, armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 1e-06, more than 1e-09."},
+      {"a mirror", pose(mirror, 0.2, 0.1, 0.5), nanQ0, armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
+  };
+  Loaded mex(gArmik);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Value> values{poseValue(c.T)};
+    if (!c.q0.empty()) values.push_back(standin::doubles({6, 1}, c.q0));
+    Inputs in(values);
+    const HostReport r = mex->call(in.raw, 2);
+    EXPECT_TRUE(r.failedCleanly()) << describe(r);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.identifier, c.identifier);
+    EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0.empty() ? 12 : 18);  // all read first
+    EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], 0);
+    expectGoodCall(*mex);
+  }
+}
+
+// The message builders on their own (the same on every platform).
+TEST(ArmikErrors, MessagesSayWhatIsWrongAndByHowMuch) {
+  using armkin::PoseCheck;
+  using armkin::PoseDefect;
+  struct Case {
+    armkin::mex::ArmikError error;
+    const char* identifier;
+    const char* message;
+  } cases[] = {
+      {armkin::mex::poseError(PoseCheck{PoseDefect::nonFinite, kInf, 3, 2}), armkin::mex::kArmikNonFinite,
+       "T(3,2) is Inf: every entry of T(1:3,1:4) must be finite."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 1.23456e-5, 0, 0}),
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e-05, more than 1e-09."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 0.0123456, 0, 0}),
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-09."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 123456.0, 0, 0}),
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e+05, more than 1e-09."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, -0.999999999, 0, 0}),
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, 0.0, 0, 0}),
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: det R is 0, not positive."},
+      {armkin::mex::nonFiniteReferenceError(5, kNaN), armkin::mex::kArmikNonFinite,
+       "q0(5) is NaN: the joint angles q0(1:6) must be finite."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.error.identifier, c.identifier);
+    EXPECT_STREQ(c.error.message, c.message);
+  }
+}
+
+// A status from any status-returning operation at any of its calls (a null
+// array from operation 49): the call fails with that status's message and no
+// identifier, nothing is left behind, and the next call succeeds.
+TEST_F(ArmikGatewayTest, AFaultAtEveryHostOperationFailsCleanly) {
+  struct Status {
+    std::int32_t code;
+    const char* message;
+  } statuses[] = {
+      {1, "Array index is invalid."},  {5, "Not enough indices provided."}, {8, "Data type mismatch."},
+      {19, "Not enough memory available to support the request."},           {21, kEmpty},
+      {28, ""},                        {51, "Array operation failed with error code 51."},
+      {20, "System Error."},           {-1, "System Error."},
+  };
+  const int ops[] = {abi::kCreateDefaultArray, abi::kCreateFactory,       abi::kGetArrayType,
+                     abi::kCanViewAs,          abi::kArrayGetReference,   abi::kReferenceAddIndex,
+                     abi::kReferenceGetAddress, abi::kCreateArrayWithDims, abi::kReferenceAssign};
+  Loaded mex(gArmik);
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
+  Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn), standin::text("extra")});
+  const HostReport probe = mex->call(in.raw, 2);
+  ASSERT_TRUE(probe.succeeded()) << describe(probe);
+  std::size_t next = 0;
+  for (int op : ops) {
+    const std::int64_t calls = probe.delta.calls[op];
+    // Only the writes depend on how many solutions there are.
+    if (op != abi::kReferenceAssign) {
+      ASSERT_GT(calls, 0) << "operation " << op;
+    }
+    for (std::int64_t n = 1; n <= calls; ++n) {
+      const Status& s = statuses[next++ % (sizeof statuses / sizeof statuses[0])];
+      SCOPED_TRACE("operation " + std::to_string(op) + " call " + std::to_string(n) + " returns " +
+                   std::to_string(s.code));
+      standin::reset();
+      standin::failOperation(op, std::uint64_t(n), s.code);
+      const HostReport r = mex->call(in.raw, 2);
+      EXPECT_TRUE(r.failedCleanly()) << describe(r);
+      EXPECT_EQ(r.message, op == abi::kCreateDefaultArray ? "std::bad_alloc" : s.message);
+      EXPECT_EQ(r.identifier, "");
+      EXPECT_EQ(r.delta.injectedFaults, 1);
+      EXPECT_EQ(r.delta.calls[op], n);  // nothing after the fault used it again
+      standin::reset();
+      expectGoodCall(*mex);
+    }
+  }
+}
+
+// An operation the host library lacks fails the call that first needs it;
+// once the host has it, the next call succeeds. Each row loads the file
+// afresh, so nothing is looked up yet.
+TEST_F(ArmikGatewayTest, AMissingOperationFailsAndIsLookedUpAgain) {
+  const int ops[] = {abi::kCreateDefaultArray, abi::kCreateFactory,       abi::kDestroyFactory,
+                     abi::kGetArrayType,       abi::kCanViewAs,           abi::kUnshareArray,
+                     abi::kArrayGetReference,  abi::kReferenceAddIndex,   abi::kReferenceGetAddress,
+                     abi::kDestroyReference,   abi::kCreateArrayWithDims, abi::kReferenceAssign};
+  const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
+  const bool writes = expected(T, kQ).count > 0;
+  for (int op : ops) {
+    if (op == abi::kReferenceAssign && !writes) continue;  // no solution, nothing written
+    SCOPED_TRACE("operation " + std::to_string(op) + " missing");
+    Loaded mex(gArmik);
+    standin::reset();
+    standin::setMissing(op);
+    Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn)});
+    const HostReport r = mex->call(in.raw, 2);
+    EXPECT_TRUE(r.failedCleanly()) << describe(r);
+    EXPECT_EQ(r.message, kMissing);
+    EXPECT_EQ(r.identifier, "");
+    standin::setMissing(op, false);
+    expectGoodCall(*mex);
+  }
+}
+
+TEST_F(ArmikGatewayTest, EntryPointsOutsideTheCall) {
+  standin::MexFile mex(gArmik);
+  EXPECT_EQ(mex.requiredApiVersion(), (std::pair<std::int32_t, std::int32_t>(0x2024A, 0)));
+  mex.classicGateway();
+  const HostReport null = mex.destroyNull();
+  EXPECT_EQ(null.errorCallbacks, 0);
+  EXPECT_EQ(null.delta.operations(), 0);
+  const HostReport created = mex.create();
+  ASSERT_NE(mex.object(), nullptr);
+  EXPECT_EQ(created.delta.operations(), 0);
+  expectGoodCall(mex);
+  const HostReport destroyed = mex.destroy();
+  EXPECT_EQ(destroyed.errorCallbacks, 0);
+  EXPECT_TRUE(destroyed.problems.empty()) << describe(destroyed);
+}
+
+}  // namespace
+}  // namespace gateway_test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::cerr << "usage: " << argv[0] << " <armpose MEX file> <armik MEX file>\n";
+    return 2;
+  }
+  gateway_test::gArmpose = argv[1];
+  gateway_test::gArmik = argv[2];
+  return RUN_ALL_TESTS();
+}
