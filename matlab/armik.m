@@ -25,21 +25,22 @@
 %            Q(1,:), then Q(2,:), and so on.
 %            With Q0: every angle the one of its turns nearest Q0(k);
 %            columns by Euclidean distance from Q0(1:6), nearest first.
+%            (Beyond about 1e4 rad the doubles near Q0 are too coarse for
+%            the 1e-12 bound; such a column keeps its angles in (-pi, pi].)
 %          The same T (and Q0) gives the same bits, call after call.
 %     ERR  1-by-K double, ERR(k) at most 1e-12 for every column: a
 %          candidate that cannot be brought under that bound is not
 %          returned. Made only when a second output is asked for.
 %
-%   Merging and free joints -- TODO(solver): the values below are
-%   placeholders; the integrator fills in the solver's stated rule and
-%   tolerance.
-%     Near a singular pose solutions coalesce: candidates within <TODO>
-%     of each other in every joint are merged into one column, <TODO: which
-%     one is kept>.
-%     Where the point in which axes 5 and 6 meet lies within <TODO> of
-%     the axis of joint 1 and the approach T(1:3,3) is vertical, joint 1 is
-%     free: a continuum of solutions. Q(1,:) is then Q0(1), or 0 without
-%     Q0; the other joints are solved for it.
+%   Merging and free joints
+%     Near a singular pose solutions coalesce: candidates within 1e-6 rad
+%     of each other in every joint (modulo 2*pi) are one solution, and the
+%     one with the smaller err is kept.
+%     Where the point in which axes 5 and 6 meet lies within 1e-9 of the
+%     axis of joint 1 and the approach T(1:3,3) is vertical to within 1e-9
+%     (its x and y parts), joint 1 is free: a continuum of solutions.
+%     Q(1,:) is then Q0(1), or 0 without Q0; the other joints are solved
+%     for it.
 %
 %   Errors
 %   A failed call assigns no output. A pose or Q0 that is refused raises
