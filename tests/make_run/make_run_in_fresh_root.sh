@@ -82,16 +82,22 @@ echo "make run: $(echo "$start $end" | awk '{ printf "%.1f", $2 - $1 }') s;" \
      "clone and build $(du -sm "$clone" | cut -f1) MB"
 [ "$status" -eq 0 ] || { echo "FAIL: make run exited with $status"; exit 1; }
 
-# Both results, each as this build prints it for the same call.
+# Every result, each as this build prints it for the same call. armik's
+# line names its T; the call made is armik(RUN_T) with both outputs.
 calls=$(sed -n 's/^>> //p' "$work/out.txt")
-for name in armpose armvelmap; do
+for name in armpose armvelmap '\[Q, err\] = armik'; do
   echo "$calls" | grep -q "^$name(" || { echo "FAIL: no $name call in the output"; exit 1; }
 done
+run_t=$(sed -n 's/^RUN_T := //p' "$source_dir/Makefile")
 failed=0
 echo "$calls" | while IFS= read -r call; do
-  name=${call%%(*}
   shown=$(awk -v c=">> $call" '$0 == c { on = 1; next } /^>> / { on = 0 } on' "$work/out.txt")
-  expected=$("$build/stand_in_host/mexrun" "$build/mex/$name.mexa64" "$call" 2>&1)
+  case $call in
+    "[Q, err] = armik(T)"*)
+      expected=$("$build/stand_in_host/mexrun" --outputs 2 "$build/mex/armik.mexa64" "armik($run_t)" 2>&1) ;;
+    *)
+      expected=$("$build/stand_in_host/mexrun" "$build/mex/${call%%(*}.mexa64" "$call" 2>&1) ;;
+  esac
   if [ "$shown" = "$expected" ]; then
     echo "same as this build: $call"
   else
