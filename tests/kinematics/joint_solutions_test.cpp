@@ -1,6 +1,8 @@
 // Every inverse-kinematics solution of a pose: round trips, completeness
 // against an independent multistart search, the 16-solution pose, singular
 // families, unreachable and malformed poses, angles and order, determinism.
+#include "arm_samples.hpp"
+
 #include <armkin/jacobian.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
@@ -24,8 +26,12 @@ using armkin::JointVector;
 using armkin::PoseCheck;
 using armkin::PoseDefect;
 using armkin::PoseMatrix;
+using arm_samples::freeJoint1Pose;
+using arm_samples::movedBy;
+using arm_samples::onDeterminantZero;
+using arm_samples::randomAngles;
 
-constexpr double kPi = 3.141592653589793;
+using arm_samples::kPi;
 
 // The sanitizer builds run the same tests on fewer poses.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -77,11 +83,6 @@ double jacobianDeterminant(const JointVector& q) {
   const double s23 = std::sin(q.q2 - q.q3);
   return -0.28 * (s5 * (0.28 * s2 + 0.245 * s23) * (0.245 * s3 + 0.057 * c3 * c4) +
                   0.057 * c4 * c5 * s2 * (0.28 * s3 * s4 - 0.01 * c4));
-}
-
-JointVector randomAngles(std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> u(-kPi, kPi);
-  return JointVector{u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
 }
 
 // Every returned column meets the bound, and its residual is the one its
@@ -218,17 +219,6 @@ struct SingularFamily {
   JointVector (*make)(std::mt19937_64&);
 };
 
-// det J = -0.28 (s5 A B + c5 C): A = 0.28 s2 + 0.245 s23 (shoulder),
-// B = 0.245 s3 + 0.057 c3 c4 (elbow), C = 0.057 c4 s2 (0.28 s3 s4 - 0.01 c4).
-JointVector onDeterminantZero(JointVector q) {
-  const double s2 = std::sin(q.q2), s3 = std::sin(q.q3), c3 = std::cos(q.q3);
-  const double s4 = std::sin(q.q4), c4 = std::cos(q.q4), s23 = std::sin(q.q2 - q.q3);
-  const double ab = (0.28 * s2 + 0.245 * s23) * (0.245 * s3 + 0.057 * c3 * c4);
-  const double c = 0.057 * c4 * s2 * (0.28 * s3 * s4 - 0.01 * c4);
-  q.q5 = std::atan2(-c, ab);  // s5 ab + c5 c = 0
-  return q;
-}
-
 const SingularFamily kFamilies[] = {
     {"det J = 0 solved for q5", [](std::mt19937_64& rng) { return onDeterminantZero(randomAngles(rng)); }},
     {"wrist: q5 = 0, c4 = 0",
@@ -266,14 +256,7 @@ TEST(JointSolutions, SingularFamiliesAndTheirNeighbourhoods) {
       const JointVector base = family.make(rng);
       EXPECT_LT(std::fabs(jacobianDeterminant(base)), 1e-15) << family.name;
       for (double offset : offsets) {
-        JointVector q = base;
-        std::normal_distribution<double> n(0.0, 1.0);
-        double d[6], norm = 0.0;
-        for (double& v : d) {
-          v = n(rng);
-          norm += v * v;
-        }
-        for (int k = 0; k < 6; ++k) at(q, k) += offset * d[k] / std::sqrt(norm);
+        const JointVector q = movedBy(base, offset, rng);
         const PoseMatrix T = armkin::computeEndEffectorPose(q);
         const JointSolutions s = armkin::computeJointSolutions(T);
         const std::string what = family.name + " member " + std::to_string(m) + " offset " + std::to_string(offset);
@@ -290,15 +273,6 @@ TEST(JointSolutions, SingularFamiliesAndTheirNeighbourhoods) {
   EXPECT_GE(within1e6, 0.99 * poses);
   std::cout << poses << " singular or nearly singular poses: " << within1e6 << " within 1e-6, worst miss "
             << worstMiss << " rad, worst residual " << worstResidual << "\n";
-}
-
-// W on axis 1 and the approach vertical: q1 is free. s23 = 0 and q5 = 0 make
-// the approach vertical; s4 = 0.01/0.057 and 0.28 s2 = 0.057 c4 put W on the
-// axis.
-JointVector freeJoint1Pose(double q1, double q6) {
-  const double s4 = 0.01 / 0.057, c4 = std::sqrt(1.0 - s4 * s4);
-  const double q2 = std::asin(0.057 * c4 / 0.28);
-  return JointVector{q1, q2, q2, std::atan2(s4, c4), 0.0, q6};
 }
 
 TEST(JointSolutions, FreeJoint1TakesTheReferenceOrZero) {
