@@ -144,14 +144,43 @@ std::string joined(const Lines& lines) {
   return text;
 }
 
+// armik's solutions are polished with the platform's cosine, sine and
+// arctangent, so their last bits are the math library's: the traces pin the
+// ones of the library they were written with (glibc). Elsewhere the bits of
+// every value armik writes are left out of the comparison (everything else,
+// the shapes and the order of the writes included, still is), and the
+// golden-poses test holds the values to Linux's within its tolerance.
+#if defined(__GLIBC__)
+constexpr bool kSolverBitsAreThePinnedOnes = true;
+#else
+constexpr bool kSolverBitsAreThePinnedOnes = false;
+#endif
+
+Lines withoutWrittenBits(Lines lines) {
+  const std::string write = "95 referenceAssign(";
+  for (std::string& line : lines) {
+    // 95 referenceAssign(R13, 3, c008f3ef8592b714) -> 0: the third argument.
+    if (line.compare(0, write.size(), write) != 0) continue;
+    const std::size_t close = line.find(')');
+    const std::size_t bits = line.rfind(", ", close) + 2;
+    line.replace(bits, close - bits, "<bits>");
+  }
+  return lines;
+}
+
 TEST(GoldenTrace, EveryCaseOfEachDeliverableMatchesItsPinnedTrace) {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
+    const bool solverBits = std::string(kDeliverables[d]) == "armik" && !kSolverBitsAreThePinnedOnes;
     for (const Case& c : casesOf(d)) {
       SCOPED_TRACE(std::string(kDeliverables[d]) + " " + c.name);
       bool found = false;
-      const Lines pinned = readLines(goldenPath(kDeliverables[d], c), found);
+      Lines pinned = readLines(goldenPath(kDeliverables[d], c), found);
       ASSERT_TRUE(found) << goldenPath(kDeliverables[d], c) << " is missing (build the target update-traces)";
-      const Lines actual = record(gOptions.mexFiles[d], c);
+      Lines actual = record(gOptions.mexFiles[d], c);
+      if (solverBits) {
+        pinned = withoutWrittenBits(pinned);
+        actual = withoutWrittenBits(actual);
+      }
       EXPECT_EQ(firstDifference(pinned, actual), "") << "whole record:\n" << joined(actual);
     }
   }
