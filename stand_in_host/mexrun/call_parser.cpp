@@ -26,6 +26,11 @@ namespace {
 // Keeps a pathological CALL ("((((...", "----...1") from exhausting the stack.
 constexpr int kMaxNesting = 200;
 
+// Every value a call makes counts against one budget of elements: a bound
+// per value alone lets a cell of many large arrays, or a chain of operations
+// on them, take memory and time without limit.
+constexpr std::uint64_t kMaxCallElements = 3 * kMaxElements;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c) || c == '_'; }
@@ -165,7 +170,7 @@ class Parser {
       }
       const std::size_t opPos = pos_++;
       Value rhs = product();
-      lhs = binary(lhs, rhs, c == '+' ? Op::kAdd : Op::kSub, opPos);
+      lhs = made(binary(lhs, rhs, c == '+' ? Op::kAdd : Op::kSub, opPos), opPos);
     }
   }
 
@@ -193,7 +198,7 @@ class Parser {
         return lhs;
       }
       Value rhs = unary();
-      lhs = binary(lhs, rhs, op, opPos);
+      lhs = made(binary(lhs, rhs, op, opPos), opPos);
     }
   }
 
@@ -204,7 +209,7 @@ class Parser {
       Nested nested(*this);
       const std::size_t opPos = pos_++;
       Value v = unary();
-      return c == '-' ? negate(v, opPos) : unaryPlus(v, opPos);
+      return made(c == '-' ? negate(v, opPos) : unaryPlus(v, opPos), opPos);
     }
     return power();
   }
@@ -227,7 +232,7 @@ class Parser {
         return base;
       }
       Value exponent = powerOperand();
-      base = binary(base, exponent, op, opPos);
+      base = made(binary(base, exponent, op, opPos), opPos);
     }
   }
 
@@ -239,7 +244,7 @@ class Parser {
       Nested nested(*this);
       const std::size_t opPos = pos_++;
       Value v = powerOperand();
-      return c == '-' ? negate(v, opPos) : unaryPlus(v, opPos);
+      return made(c == '-' ? negate(v, opPos) : unaryPlus(v, opPos), opPos);
     }
     return postfix();
   }
@@ -253,10 +258,10 @@ class Parser {
       // Inside [ ] a quote after a blank starts a text: [a 'b'].
       if (peek() == '\'' && !(blank && inMatrix())) {
         ++pos_;
-        v = transpose(v, true, opPos);
+        v = made(transpose(v, true, opPos), opPos);
       } else if (peek() == '.' && peek(1) == '\'' && !(blank && inMatrix())) {
         pos_ += 2;
-        v = transpose(v, false, opPos);
+        v = made(transpose(v, false, opPos), opPos);
       } else {
         pos_ = save;
         return v;
@@ -268,10 +273,10 @@ class Parser {
     skipBlanks();
     const std::size_t start = pos_;
     const char c = peek();
-    if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return number();
-    if (c == '\'') return charText();
-    if (c == '"') return stringText();
-    if (c == '[' || c == '{') return matrix(c);
+    if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return made(number(), start);
+    if (c == '\'') return made(charText(), start);
+    if (c == '"') return made(stringText(), start);
+    if (c == '[' || c == '{') return made(matrix(c), start);
     if (c == '(') {
       ++pos_;
       context_.push_back('(');
@@ -292,7 +297,7 @@ class Parser {
       } else {
         pos_ = save;
       }
-      return callFunction(name, start, args);
+      return made(callFunction(name, start, args), start);
     }
     if (atEnd()) fail(pos_, "expected an expression before the end of the call");
     fail(pos_, "expected an expression, found " + quoteCharacter(s_, pos_));
@@ -427,10 +432,18 @@ class Parser {
            c == '{' || c == '+' || c == '-';
   }
 
+  // Counts `v` against the call's budget; refused at `pos` beyond it.
+  Value made(Value v, std::size_t pos) {
+    made_ += v.numel();
+    if (made_ > kMaxCallElements) fail(pos, "too many elements for a call");
+    return v;
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
   std::vector<char> context_;  // the open '(', '[' and '{' around pos_
   int depth_ = 0;
+  std::uint64_t made_ = 0;  // elements of every value made so far
 };
 
 }  // namespace
