@@ -9,8 +9,9 @@
 //       For each file, the same inputs with one output slot and no fault:
 //       "FILE|FUNCTION|ARGS|ANSWER", ARGS an Octave cell array expression
 //       building the inputs (helpers in octave_replay.py), ANSWER what the
-//       MATLAB edition answered through the stand-in host, "error|MESSAGE"
-//       or "ok|CLASS|ROWSxCOLUMNS|HEX ..." (column-major); "FILE|skip|WHY"
+//       MATLAB edition answered through the stand-in host,
+//       "error|MESSAGE|IDENTIFIER" or "ok|CLASS|ROWSxCOLUMNS|HEX ..."
+//       (column-major); "FILE|skip|WHY"
 //       for inputs Octave has no class for (complex integers).
 #include "gateway_call.hpp"
 #include "gateway_deliverables.hpp"
@@ -188,7 +189,7 @@ int octave(int argc, char** argv) {
     }
     std::cout << argv[i] << '|' << d.name << '|' << args << '|';
     if (answer.failed) {
-      std::cout << "error|" << answer.message << '\n';
+      std::cout << "error|" << answer.message << '|' << answer.identifier << '\n';
     } else {
       const standin::Value& out = answer.outputs.at(0);
       std::cout << "ok|" << (out.type == abi::kDouble ? "double" : "other") << '|' << out.dims.at(0) << 'x'

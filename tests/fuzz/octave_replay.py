@@ -11,7 +11,7 @@ answer. The package is installed as the Octave tests install it (scratch
 HOME, `pkg install -local`) and each entry is called by name in octave-cli,
 in batches; the answer must be the same: the same message, as
 "name: message", or a result of the same class and size whose entries
-have the same bits, any NaN equal to any NaN.
+have the same bits, any NaN equal to any NaN; an error's identifier too.
 
 Octave has no complex integer arrays: such entries are counted as skipped.
 Its char is one byte: a char element is its UTF-16 unit modulo 256 (no
@@ -80,7 +80,7 @@ def corpus_files(paths):
 
 def same_answer(want, got, function):
     if want[0] == "error":
-        return got[:2] == ["error", f"{function}: {want[1]}"]
+        return got[:3] == ["error", f"{function}: {want[1]}", want[2]]
     if got[:3] != want[:3]:
         return False
     a, b = want[3].split(), (got[3] if len(got) > 3 else "").split()
@@ -104,7 +104,7 @@ def replay(args, files, root, env):
         for i, (_, function, inputs, _) in enumerate(entries):
             f.write(f"try, args = {inputs}; catch err, printf('e{i}|input|%s\\n', err.message); end\n"
                     f"try, R = {function}(args{{:}}); show_('e{i}', R); "
-                    f"catch err, printf('e{i}|error|%s\\n', strrep(err.message, \"\\n\", '\\n')); end\n")
+                    f"catch err, printf('e{i}|error|%s|%s\\n', strrep(err.message, \"\\n\", '\\n'), err.identifier); end\n")
     ran = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                          capture_output=True, text=True, env=env, check=False, timeout=1800)
     answers = {}
