@@ -26,11 +26,6 @@ namespace {
 // Keeps a pathological CALL ("((((...", "----...1") from exhausting the stack.
 constexpr int kMaxNesting = 200;
 
-// Every value a call makes counts against one budget of elements: a bound
-// per value alone lets a cell of many large arrays, or a chain of operations
-// on them, take memory and time without limit.
-constexpr std::uint64_t kMaxCallElements = 3 * kMaxElements;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c) || c == '_'; }
@@ -432,9 +427,11 @@ class Parser {
            c == '{' || c == '+' || c == '-';
   }
 
-  // Counts `v` against the call's budget; refused at `pos` beyond it.
+  // Counts `v` against the call's budget; refused at `pos` beyond it. What
+  // a cell or struct holds counts again with it: a struct copies a value
+  // into each of its elements, and the budget is a bound, not a census.
   Value made(Value v, std::size_t pos) {
-    made_ += v.numel();
+    made_ += heldElements(v);
     if (made_ > kMaxCallElements) fail(pos, "too many elements for a call");
     return v;
   }
@@ -443,7 +440,7 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<char> context_;  // the open '(', '[' and '{' around pos_
   int depth_ = 0;
-  std::uint64_t made_ = 0;  // elements of every value made so far
+  std::uint64_t made_ = 0;  // elements held by every value made so far
 };
 
 }  // namespace

@@ -321,6 +321,8 @@ TEST(CallParser, MalformedCallsNameTheColumn) {
       // a chain of operations.
       {"armpose({zeros(3000), zeros(3000), zeros(3000), zeros(3000)})", 49, "too many elements for a call"},
       {"armpose(ones(3000).^2.^2.^2)", 25, "too many elements for a call"},
+      // A struct copies a value into each element it has.
+      {"armpose(struct('a', zeros(1000), 'b', cell(1,31)))", 9, "too many elements for a call"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
