@@ -7,7 +7,9 @@
 //   - a refused call (exit 64): a ParseError (read or evaluation), or an
 //     argument the host has no class for (std::invalid_argument);
 // never another exception, a crash or a sanitizer report. Allocation is
-// bounded by libFuzzer's -malloc_limit_mb (see CMakeLists.txt).
+// bounded: the arguments hold at most the call's budget of elements, and
+// libFuzzer's -malloc_limit_mb and -rss_limit_mb hold (see CMakeLists.txt;
+// the fuzz build lowers the per-value bound so that runs stay short).
 #include "gateway_call.hpp"
 #include "gateway_deliverables.hpp"
 
@@ -15,6 +17,7 @@
 #include <host_value.hpp>
 #include <output_format.hpp>
 #include <parse_error_report.hpp>
+#include <value_conversion.hpp>
 #include <standin/host.hpp>
 #include <standin/loader.hpp>
 
@@ -53,6 +56,11 @@ void run(std::string_view text) {
     (void)mexrun::describeParseError(text, e);  // what mexrun prints for it
     return;                                     // exit 64
   }
+  // What the call holds stays within the call's budget, whatever the
+  // memory limit of the run would let through.
+  std::uint64_t held = 0;
+  for (const mexrun::Value& v : call.arguments) held += mexrun::heldElements(v);
+  if (held > mexrun::kMaxCallElements) broken(text, "the arguments hold " + std::to_string(held) + " elements");
   const standin::Live before = standin::live();
   {
     std::vector<standin::HostArray> inputs;
