@@ -5,7 +5,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps deps-run deps-test deps-bench deps-dist deps-figure build test test-linux test-asan test-tsan test-windows bench run dist dist-windows dist-docs figure clean
+.PHONY: all deps deps-run deps-test deps-bench deps-dist deps-fuzz deps-figure build test test-linux test-asan test-tsan test-windows test-fuzz fuzz bench run dist dist-windows dist-docs figure clean
 
 all: build
 
@@ -14,7 +14,7 @@ all: build
 deps:
 	@sh tools/install-deps test bench dist figure
 
-deps-run deps-test deps-bench deps-dist deps-figure:
+deps-run deps-test deps-bench deps-dist deps-fuzz deps-figure:
 	@sh tools/install-deps $(@:deps-%=%)
 
 build: deps-run
@@ -22,9 +22,10 @@ build: deps-run
 	cmake --build --preset default -j $(JOBS)
 
 # Every test: the optimised Linux build with warnings as errors, the same
-# tests under ASan+UBSan, the concurrency tests under TSan, then the Windows
-# deliverables and their tests under Wine.
-test: deps-test test-linux test-asan test-tsan test-windows
+# tests under ASan+UBSan, the concurrency tests under TSan, the Windows
+# deliverables and their tests under Wine, then the fuzz harnesses on their
+# corpora and a fixed number of seeded runs.
+test: deps-test test-linux test-asan test-tsan test-windows test-fuzz
 
 test-linux:
 	cmake --preset ci
@@ -45,6 +46,20 @@ test-windows:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows $(CTEST_FLAGS)
+
+test-fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz $(CTEST_FLAGS)
+
+# Each fuzz harness for FUZZ_SECONDS (the Octave replay then runs what the
+# gateway harness found); per harness the executions, edges, corpus size
+# and any finding under build/fuzz/findings/ with the command replaying it.
+FUZZ_SECONDS ?= 300
+fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	python3 tests/fuzz/run_fuzzers.py --build build/fuzz --seconds $(FUZZ_SECONDS)
 
 bench: deps-bench
 	cmake --preset default

@@ -235,6 +235,13 @@ Value makeStruct(const std::vector<Arg>& args, std::size_t namePos) {
   }
   out.dims = dims;
   const std::uint64_t n = out.numel();
+  // A value that is not spread over the elements is copied into each one.
+  std::uint64_t copied = 0;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    const Value& value = args[i].value;
+    if (value.cls != ValueClass::kCell || value.numel() == 1) copied += heldElements(value);
+  }
+  if (copied != 0 && n > kMaxCallElements / copied) fail(namePos, "too many elements for a call");
   for (std::uint64_t e = 0; e < n; ++e) {
     for (std::size_t i = 1; i < args.size(); i += 2) {
       const Value& value = args[i].value;

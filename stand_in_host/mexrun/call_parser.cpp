@@ -165,7 +165,7 @@ class Parser {
       }
       const std::size_t opPos = pos_++;
       Value rhs = product();
-      lhs = binary(lhs, rhs, c == '+' ? Op::kAdd : Op::kSub, opPos);
+      lhs = made(binary(lhs, rhs, c == '+' ? Op::kAdd : Op::kSub, opPos), opPos);
     }
   }
 
@@ -193,7 +193,7 @@ class Parser {
         return lhs;
       }
       Value rhs = unary();
-      lhs = binary(lhs, rhs, op, opPos);
+      lhs = made(binary(lhs, rhs, op, opPos), opPos);
     }
   }
 
@@ -204,7 +204,7 @@ class Parser {
       Nested nested(*this);
       const std::size_t opPos = pos_++;
       Value v = unary();
-      return c == '-' ? negate(v, opPos) : unaryPlus(v, opPos);
+      return made(c == '-' ? negate(v, opPos) : unaryPlus(v, opPos), opPos);
     }
     return power();
   }
@@ -227,7 +227,7 @@ class Parser {
         return base;
       }
       Value exponent = powerOperand();
-      base = binary(base, exponent, op, opPos);
+      base = made(binary(base, exponent, op, opPos), opPos);
     }
   }
 
@@ -239,7 +239,7 @@ class Parser {
       Nested nested(*this);
       const std::size_t opPos = pos_++;
       Value v = powerOperand();
-      return c == '-' ? negate(v, opPos) : unaryPlus(v, opPos);
+      return made(c == '-' ? negate(v, opPos) : unaryPlus(v, opPos), opPos);
     }
     return postfix();
   }
@@ -253,10 +253,10 @@ class Parser {
       // Inside [ ] a quote after a blank starts a text: [a 'b'].
       if (peek() == '\'' && !(blank && inMatrix())) {
         ++pos_;
-        v = transpose(v, true, opPos);
+        v = made(transpose(v, true, opPos), opPos);
       } else if (peek() == '.' && peek(1) == '\'' && !(blank && inMatrix())) {
         pos_ += 2;
-        v = transpose(v, false, opPos);
+        v = made(transpose(v, false, opPos), opPos);
       } else {
         pos_ = save;
         return v;
@@ -268,10 +268,10 @@ class Parser {
     skipBlanks();
     const std::size_t start = pos_;
     const char c = peek();
-    if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return number();
-    if (c == '\'') return charText();
-    if (c == '"') return stringText();
-    if (c == '[' || c == '{') return matrix(c);
+    if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return made(number(), start);
+    if (c == '\'') return made(charText(), start);
+    if (c == '"') return made(stringText(), start);
+    if (c == '[' || c == '{') return made(matrix(c), start);
     if (c == '(') {
       ++pos_;
       context_.push_back('(');
@@ -292,7 +292,7 @@ class Parser {
       } else {
         pos_ = save;
       }
-      return callFunction(name, start, args);
+      return made(callFunction(name, start, args), start);
     }
     if (atEnd()) fail(pos_, "expected an expression before the end of the call");
     fail(pos_, "expected an expression, found " + quoteCharacter(s_, pos_));
@@ -427,10 +427,20 @@ class Parser {
            c == '{' || c == '+' || c == '-';
   }
 
+  // Counts `v` against the call's budget; refused at `pos` beyond it. What
+  // a cell or struct holds counts again with it: a struct copies a value
+  // into each of its elements, and the budget is a bound, not a census.
+  Value made(Value v, std::size_t pos) {
+    made_ += heldElements(v);
+    if (made_ > kMaxCallElements) fail(pos, "too many elements for a call");
+    return v;
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
   std::vector<char> context_;  // the open '(', '[' and '{' around pos_
   int depth_ = 0;
+  std::uint64_t made_ = 0;  // elements held by every value made so far
 };
 
 }  // namespace

@@ -63,6 +63,13 @@ struct Value {
   }
 };
 
+// Elements of `v` and of every value a cell or struct holds, at any depth.
+inline std::uint64_t heldElements(const Value& v) {
+  std::uint64_t n = v.numel();
+  for (const Value& e : v.elements) n += heldElements(e);
+  return n;
+}
+
 // The class name as MATLAB prints it: "double", "int8", "cell", ...
 inline const char* className(ValueClass cls) {
   switch (cls) {

@@ -18,8 +18,16 @@
 namespace mexrun {
 
 // The most elements a value of a call may hold: keeps a mistyped size
-// (zeros(1e6)) from exhausting memory.
-constexpr std::uint64_t kMaxElements = 10'000'000;
+// (zeros(1e6)) from exhausting memory. The fuzz build lowers it
+// (MEXRUN_MAX_ELEMENTS) so that each run stays short.
+#ifndef MEXRUN_MAX_ELEMENTS
+#define MEXRUN_MAX_ELEMENTS 10'000'000
+#endif
+constexpr std::uint64_t kMaxElements = MEXRUN_MAX_ELEMENTS;
+// The most elements all values a call makes may hold together: a bound per
+// value alone lets a cell of many large arrays, or a chain of operations on
+// them, take memory and time without limit.
+constexpr std::uint64_t kMaxCallElements = 3 * kMaxElements;
 
 Value makeNumeric(ValueClass cls, std::vector<std::uint64_t> dims, std::vector<double> real);
 Value scalar(double x);

@@ -317,6 +317,12 @@ TEST(CallParser, MalformedCallsNameTheColumn) {
       {"armpose(\xc3)", 9, "expected an expression, found the byte 0xC3, which is not UTF-8"},
       {"armpose(cell(1000))", 9, "too many cells for a call"},
       {"armpose([zeros(1e7,1) zeros(1e7,1)])", 10, "too many elements for a call"},
+      // One bound for every value a call makes: held in a cell, or spent on
+      // a chain of operations.
+      {"armpose({zeros(3000), zeros(3000), zeros(3000), zeros(3000)})", 49, "too many elements for a call"},
+      {"armpose(ones(3000).^2.^2.^2)", 25, "too many elements for a call"},
+      // A struct copies a value into each element it has.
+      {"armpose(struct('a', zeros(1000), 'b', cell(1,31)))", 9, "too many elements for a call"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -48,9 +48,12 @@ function(add_mex_function name)
   else()
     target_link_libraries(${name} PRIVATE mex MatlabDataArray)
     set_target_properties(${name} PROPERTIES SUFFIX ".mexa64")
-    target_link_options(${name} PRIVATE
-      "LINKER:--version-script=${ARMKIN_MEX_VERSION_SCRIPT}"
-      "LINKER:--no-undefined")
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${ARMKIN_MEX_VERSION_SCRIPT}")
+    # clang links the sanitizer runtimes into the program alone: a module
+    # built with them leaves their symbols for the program to resolve.
+    if(NOT (ARMKIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${ARMKIN_MEX_VERSION_SCRIPT}")
     # The host brings its own, older C++ runtime: carry ours inside. The
     # unwinder stays the process's libgcc_s (GCC_3.0..GCC_4.2.0 symbols

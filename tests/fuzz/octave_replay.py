@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""The Octave package against the MATLAB edition, on the gateway harness's inputs.
+
+    octave_replay.py --tool GATEWAY_FUZZ_TOOL --octave octave-cli --package ARCHIVE
+                     CORPUS_FOLDER_OR_FILE...
+
+`gateway_fuzz_tool octave` decodes each corpus entry as the gateway harness
+does (one output slot, no injected fault), calls the MATLAB edition through
+the stand-in host, and gives the inputs as an Octave expression with that
+answer. The package is installed as the Octave tests install it (scratch
+HOME, `pkg install -local`) and each entry is called by name in octave-cli,
+in batches; the answer must be the same: the same message, as
+"name: message", or a result of the same class and size whose entries
+have the same bits, any NaN equal to any NaN; an error's identifier too.
+
+Octave has no complex integer arrays: such entries are counted as skipped.
+Its char is one byte: a char element is its UTF-16 unit modulo 256 (no
+function here reads a char's elements).
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "octave"))
+from check_octave import install_commands, same_bits  # noqa: E402
+
+BATCH = 1000
+
+HELPERS = r"""1;
+function v = num_(bytes, cls, dims)
+  b = uint8(bytes);
+  if strcmp(cls, 'logical')
+    v = reshape(logical(b), dims);
+  elseif strcmp(cls, 'char')
+    if isempty(b), u = []; else, u = double(typecast(b, 'uint16')); end
+    v = reshape(char(mod(u, 256)), dims);
+  elseif isempty(b)
+    v = zeros(dims, cls);
+  else
+    v = reshape(typecast(b, cls), dims);
+  end
+end
+function v = cpx_(bytes, cls, dims)
+  if isempty(bytes), x = zeros(0, 1, cls); else, x = typecast(uint8(bytes), cls); end
+  % complex() last: Octave narrows a complex array with no imaginary part
+  % wherever it can, reshape included.
+  v = complex(reshape(x(1:2:end), dims), reshape(x(2:2:end), dims));
+end
+function v = cel_(c, dims)
+  if isempty(c), v = cell(dims); else, v = reshape(c, dims); end
+end
+function v = str_(names, values, dims)
+  if isempty(names)
+    v = repmat(struct(), dims);
+  else
+    v = reshape(cell2struct(reshape(values, numel(names), prod(dims)), names, 1), dims);
+  end
+end
+function show_(tag, R)
+  h = '';
+  if isnumeric(R) && isreal(R) && ~issparse(R) && ~isempty(R)
+    h = strjoin(cellstr(num2hex(double(R(:)))).', ' ');
+  end
+  printf('%s|ok|%s|%dx%d|%s\n', tag, class(R), rows(R), columns(R), h);
+end
+"""
+
+
+def corpus_files(paths):
+    files = []
+    for p in paths:
+        if os.path.isdir(p):
+            files += sorted(os.path.join(p, f) for f in os.listdir(p))
+        else:
+            files.append(p)
+    return files
+
+
+def same_answer(want, got, function):
+    if want[0] == "error":
+        return got[:3] == ["error", f"{function}: {want[1]}", want[2]]
+    if got[:3] != want[:3]:
+        return False
+    a, b = want[3].split(), (got[3] if len(got) > 3 else "").split()
+    return len(a) == len(b) and all(same_bits(x, y) for x, y in zip(a, b))
+
+
+def replay(args, files, root, env):
+    """Failures (one text each) and the number of entries skipped."""
+    done = subprocess.run([args.tool, "octave"] + files, capture_output=True, text=True, check=False)
+    failures = [f"gateway_fuzz_tool: {line}" for line in done.stderr.splitlines()]
+    entries, skipped = [], 0
+    for line in done.stdout.splitlines():
+        fields = line.split("|", 3)
+        if fields[1] == "skip":
+            skipped += 1
+        else:
+            entries.append((fields[0], fields[1], fields[2], fields[3].split("|")))
+    script = os.path.join(root, "replay.m")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(HELPERS + install_commands(args, root))
+        for i, (_, function, inputs, _) in enumerate(entries):
+            f.write(f"try, args = {inputs}; catch err, printf('e{i}|input|%s\\n', err.message); end\n"
+                    f"try, R = {function}(args{{:}}); show_('e{i}', R); "
+                    f"catch err, printf('e{i}|error|%s|%s\\n', strrep(err.message, \"\\n\", '\\n'), err.identifier); end\n")
+    ran = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
+                         capture_output=True, text=True, env=env, check=False, timeout=1800)
+    answers = {}
+    for line in ran.stdout.splitlines():
+        tag, _, rest = line.partition("|")
+        answers.setdefault(tag, rest.split("|"))
+    if "installed" not in answers:
+        failures.append("pkg install or pkg load did not finish")
+    if ran.returncode != 0:
+        failures.append(f"octave exited with {ran.returncode}: {ran.stderr[-2000:]}")
+    for i, (path, function, inputs, want) in enumerate(entries):
+        got = answers.get(f"e{i}")
+        if got is None or not same_answer(want, got, function):
+            failures.append(f"{path}: {function}({inputs})\n  MATLAB edition: {'|'.join(want)}\n"
+                            f"  Octave:         {'|'.join(got) if got else 'no answer'}")
+    return failures, len(entries), skipped
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--octave", required=True)
+    parser.add_argument("--package", required=True)
+    parser.add_argument("corpus", nargs="+")
+    args = parser.parse_args()
+    files = corpus_files(args.corpus)
+    failures, compared, skipped = [], 0, 0
+    with tempfile.TemporaryDirectory(prefix="armkin-fuzz-octave-") as root:
+        env = dict(os.environ, HOME=root)
+        for start in range(0, len(files), BATCH):
+            f, c, s = replay(args, files[start:start + BATCH], root, env)
+            failures, compared, skipped = failures + f, compared + c, skipped + s
+    for f in failures:
+        print(f)
+    print(f"octave replay: {compared} entries compared, {skipped} skipped (no Octave class), "
+          f"{len(failures)} differences")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
