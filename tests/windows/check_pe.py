@@ -8,6 +8,7 @@ KIND is one of
            mexGetFunctionImpl and mexDestroyFunctionImpl from libmex.dll,
            get_function_ptr from libMatlabDataArray.dll, sin and cos from the
            Universal CRT's math API set, and otherwise Windows system DLLs
+  solver   the same, with atan2 from the math API set too (armik)
   libmex   the stand-in libmex.dll: exports the two libmex functions
   data     the stand-in libMatlabDataArray.dll: exports get_function_ptr
   program  an executable of the stand-in host
@@ -32,6 +33,8 @@ HOST = {"libmex.dll": {"mexGetFunctionImpl", "mexDestroyFunctionImpl"},
 KINDS = {
     "mex": dict(exports=MEX_EXPORTS, exact=True, dll=True,
                 fixed={**HOST, UCRT_MATH: {"sin", "cos"}}, free=SYSTEM),
+    "solver": dict(exports=MEX_EXPORTS, exact=True, dll=True,
+                   fixed={**HOST, UCRT_MATH: {"sin", "cos", "atan2"}}, free=SYSTEM),
     "libmex": dict(exports=HOST["libmex.dll"], exact=False, dll=True,
                    fixed={}, free=SYSTEM | {"libmatlabdataarray.dll"}),
     "data": dict(exports=HOST["libmatlabdataarray.dll"], exact=False, dll=True,
