@@ -280,6 +280,8 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
       // once the values' own error dominates, splitting cannot decide and
       // the cell is reported as a cluster.
       bool split;
+      Point low{};  // a sign change inside a cell, where one is certain
+      bool haveLow = false;
       if (positive(cell.lo.f) != positive(cell.hi.f)) {
         // F' stays within h^2/8 * max|F'''| of its chord on the cell.
         const double taylor = 0.125 * h * h * bounds.d3;
@@ -308,7 +310,8 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
         const Cubic q = hermite(cell);
         const double sign = positive(cell.lo.f) ? 1.0 : -1.0;
         const double taylor = h * h * h * h / 384.0 * bounds.d4;
-        if (sign * q.at(leastAt(q, sign)) > taylor + bounds.noise) continue;
+        const double least = leastAt(q, sign);
+        if (sign * q.at(least) > taylor + bounds.noise) continue;
         // F about the midpoint, likewise to the fifth derivative.
         mid = midpoint(p, cell.lo, cell.hi, &model);
         haveMid = true;
@@ -319,6 +322,24 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
                       r * (magnitude(model.f[3]) / 6.0 + r * (magnitude(model.f[4]) / 24.0 + r * bounds.d5 / 120.0))));
         if (sign * model.f[0] > spread + bounds.noise) continue;
         split = h > kMinTouchCell && taylor > bounds.noise;
+        if (!split && h > kMinSignCell) {
+          // The values can no longer bound F between the ends, but F where
+          // the cubic is least may still have the other sign beyond its
+          // error: then each side of it holds a sign change, which is
+          // resolved as such instead of as a cluster.
+          double c = cell.lo.c, s = cell.lo.s;
+          rotate(c, s, least * h);
+          const Point at = pointAt(p, cell.lo.x + least * h, c, s);
+          if (sign * at.f < -bounds.noise && at.x > cell.lo.x && at.x < cell.hi.x) {
+            low = at;
+            haveLow = true;
+          }
+        }
+      }
+      if (haveLow && depth + 2 <= 64) {
+        stack[depth++] = Cell{low, cell.hi};
+        stack[depth++] = Cell{cell.lo, low};
+        continue;
       }
       if (!split) add(cell.lo.x, cell.hi.x, true);
       if (split && depth + 2 <= 64) {
