@@ -313,6 +313,12 @@ double inverseJacobianNorm(const std::vector<double>& Q, std::size_t k) {
   return std::sqrt(sum);
 }
 
+// Equal sizes and equal bits (memcmp is not to be given an empty vector's
+// null data).
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 TEST(ArmikGoldenPoses, TheBuildGivesThePinnedAnswers) {
   const std::vector<Entry> pinned = readGolden(gOptions.golden);
   ASSERT_GE(pinned.size(), 200u);
@@ -332,8 +338,8 @@ TEST(ArmikGoldenPoses, TheBuildGivesThePinnedAnswers) {
     }
     columns += a.err.size();
     if (!gOptions.tolerance) {
-      EXPECT_EQ(std::memcmp(a.Q.data(), e.answer.Q.data(), a.Q.size() * sizeof(double)), 0) << "Q's bits";
-      EXPECT_EQ(std::memcmp(a.err.data(), e.answer.err.data(), a.err.size() * sizeof(double)), 0) << "err's bits";
+      EXPECT_TRUE(sameBits(a.Q, e.answer.Q)) << "Q's bits";
+      EXPECT_TRUE(sameBits(a.err, e.answer.err)) << "err's bits";
     }
     for (std::size_t k = 0; k < a.err.size(); ++k) {
       double tolerance = 0.0;
