@@ -87,15 +87,16 @@ void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double toler
   }
 }
 
-// The root of a branch between lo and hi, where its values fl and fh have
-// opposite signs (Illinois regula falsi).
-double branchRoot(const WristProblem& p, int branch, double lo, double fl, double hi, double fh) noexcept {
+// A zero of f between lo and hi, where its values fl and fh have opposite
+// signs (Illinois regula falsi).
+template <class F>
+double illinoisRoot(F f, double lo, double fl, double hi, double fh) noexcept {
   int side = 0;
   double x = lo;
   for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
     x = (lo * fh - hi * fl) / (fh - fl);
     if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    const double fx = branchValue(p, x, branch);
+    const double fx = f(x);
     if (fx == 0.0) return x;
     if ((fx > 0.0) == (fh > 0.0)) {
       hi = x;
@@ -110,6 +111,12 @@ double branchRoot(const WristProblem& p, int branch, double lo, double fl, doubl
     }
   }
   return x;
+}
+
+// The root of a branch between lo and hi, where its values fl and fh have
+// opposite signs.
+double branchRoot(const WristProblem& p, int branch, double lo, double fl, double hi, double fh) noexcept {
+  return illinoisRoot([&](double x) { return branchValue(p, x, branch); }, lo, fl, hi, fh);
 }
 
 void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int branch,
@@ -121,33 +128,13 @@ void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int bra
 }
 
 // Where between lo and hi the band's edge (c4^2 = 0) or the elbows' (a zero
-// discriminant) lies: Illinois regula falsi on that quantity.
+// discriminant) lies.
 double domainEdge(const WristProblem& p, double lo, double hi, bool band) noexcept {
   auto quantity = [&](double q1) {
     const detail::BranchDomain d = detail::branchDomain(p, detail::cosine(q1), detail::sine(q1));
     return band ? d.c4sq : d.elbow;
   };
-  double fl = quantity(lo), fh = quantity(hi);
-  int side = 0;
-  double x = lo;
-  for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
-    x = (lo * fh - hi * fl) / (fh - fl);
-    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    const double fx = quantity(x);
-    if (fx == 0.0) return x;
-    if ((fx > 0.0) == (fh > 0.0)) {
-      hi = x;
-      fh = fx;
-      if (side == 1) fl *= 0.5;
-      side = 1;
-    } else {
-      lo = x;
-      fl = fx;
-      if (side == -1) fh *= 0.5;
-      side = -1;
-    }
-  }
-  return x;
+  return illinoisRoot(quantity, lo, quantity(lo), hi, quantity(hi));
 }
 
 // A branch's value dips towards zero between lo and hi without changing sign
