@@ -27,6 +27,7 @@ using armkin::PoseCheck;
 using armkin::PoseDefect;
 using armkin::PoseMatrix;
 using arm_samples::freeJoint1Pose;
+using arm_samples::jacobianDeterminant;
 using arm_samples::movedBy;
 using arm_samples::onDeterminantZero;
 using arm_samples::randomAngles;
@@ -74,15 +75,6 @@ double residualOf(const PoseMatrix& T, const JointVector& q) {
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 4; ++c) worst = std::max(worst, std::fabs(P(r, c) - T(r, c)));
   return worst;
-}
-
-// The determinant of the Jacobian in closed form (independent of q1, q6).
-double jacobianDeterminant(const JointVector& q) {
-  const double s2 = std::sin(q.q2), s3 = std::sin(q.q3), c3 = std::cos(q.q3);
-  const double s4 = std::sin(q.q4), c4 = std::cos(q.q4), s5 = std::sin(q.q5), c5 = std::cos(q.q5);
-  const double s23 = std::sin(q.q2 - q.q3);
-  return -0.28 * (s5 * (0.28 * s2 + 0.245 * s23) * (0.245 * s3 + 0.057 * c3 * c4) +
-                  0.057 * c4 * c5 * s2 * (0.28 * s3 * s4 - 0.01 * c4));
 }
 
 // Every returned column meets the bound, and its residual is the one its
@@ -222,26 +214,11 @@ struct SingularFamily {
 const SingularFamily kFamilies[] = {
     {"det J = 0 solved for q5", [](std::mt19937_64& rng) { return onDeterminantZero(randomAngles(rng)); }},
     {"wrist: q5 = 0, c4 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q4 = q.q4 > 0 ? kPi / 2 : -kPi / 2;
-       q.q5 = 0.0;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onWristSingularity(randomAngles(rng)); }},
     {"elbow: 0.245 s3 + 0.057 c3 c4 = 0, c5 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q3 = std::atan2(-0.057 * std::cos(q.q4), 0.245) + (q.q3 > 0 ? kPi : 0.0);
-       q.q5 = q.q5 > 0 ? kPi / 2 : -kPi / 2;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onElbowSingularity(randomAngles(rng)); }},
     {"shoulder: 0.28 s2 + 0.245 s23 = 0, c5 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q2 = std::atan2(0.245 * std::sin(q.q3), 0.28 + 0.245 * std::cos(q.q3));
-       q.q5 = q.q5 > 0 ? kPi / 2 : -kPi / 2;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onShoulderSingularity(randomAngles(rng)); }},
     {"q = 0", [](std::mt19937_64&) { return JointVector{}; }},
 };
 
