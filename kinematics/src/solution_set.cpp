@@ -63,7 +63,9 @@ static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six pac
 double wrapNear(double x, double center) noexcept {
   if (x - center > -kPi && x - center <= kPi) return x;
   const double turns = (x - center) / kTwoPi;
-  if (!(magnitude(turns) < 1e15)) return x;  // beyond any meaningful turn count
+  // Beyond any meaningful turn count no representative lies near center:
+  // x's own in (-pi, pi] then (x itself when center is 0).
+  if (!(magnitude(turns) < 1e15)) return center == 0.0 ? x : wrapNear(x, 0.0);
   const long long n = static_cast<long long>(turns < 0.0 ? turns - 0.5 : turns + 0.5);
   double r = x - static_cast<double>(n) * kTwoPi;
   while (r - center > kPi) r -= kTwoPi;

@@ -421,6 +421,18 @@ TEST(JointSolutions, FarReferenceLosesNoSolution) {
     EXPECT_EQ(far.count, plain.count) << "pose " << i;
     expectCertified(T, far, "far reference");
     for (int k = 0; k < plain.count; ++k) EXPECT_LE(nearest(far, plain.q[k]), 1e-9) << "pose " << i;
+
+    // Beyond any turn count (found by the fuzz harness: an angle the polish
+    // had moved past pi was returned as it was).
+    const JointVector beyond{0.0, 0.0, -7.2e215, 0.0, 1e300, 0.0};
+    const JointSolutions huge = armkin::computeJointSolutions(T, beyond);
+    EXPECT_EQ(huge.count, plain.count) << "pose " << i;
+    expectCertified(T, huge, "reference beyond any turn count");
+    for (int k = 0; k < huge.count; ++k)
+      for (int j : {2, 4}) {
+        EXPECT_GT(at(huge.q[k], j), -kPi) << "pose " << i;
+        EXPECT_LE(at(huge.q[k], j), kPi) << "pose " << i;
+      }
   }
 }
 
