@@ -114,7 +114,17 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
       }
     }
     key[i] = reference ? distanceSquared(wrapped[i], *reference) : 0.0;
-    if (residual[i] <= kResidualBound) index[kept++] = i;
+    if (!(residual[i] <= kResidualBound)) continue;
+    // A polish at the representative may bring two solutions within the
+    // merge distance (near a singular pose, where they are ill-conditioned):
+    // the merge rule again, on what is returned.
+    int same = 0;
+    while (same < kept && !sameSolution(wrapped[index[same]], wrapped[i])) ++same;
+    if (same == kept) {
+      index[kept++] = i;
+    } else if (residual[i] < residual[index[same]]) {
+      index[same] = i;
+    }
   }
   // Insertion sort: at most a few dozen entries.
   for (int i = 1; i < kept; ++i) {

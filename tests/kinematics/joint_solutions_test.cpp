@@ -436,6 +436,38 @@ TEST(JointSolutions, FarReferenceLosesNoSolution) {
   }
 }
 
+// Cases the fuzz harness found, each with its reference: every column
+// certified, within pi of the reference as the solver measures it (or in
+// (-pi, pi]), and distinct from the others under the merge rule.
+TEST(JointSolutions, ReferenceCasesFoundByFuzzing) {
+  struct Case {
+    const char* name;
+    JointVector q, reference;
+  };
+  const Case cases[] = {
+      // Near the wrist singularity (moved off it by 1e-7) the polish at the
+      // reference's representatives brought two solutions within 1e-6 rad.
+      {"two solutions polished together",
+       {2.784692759779172e+187, 160.22122533307964, 5.3049894774131808e-315, 1.5707962267948965, 0.0,
+        -97.389802137432284},
+       {2.784692759779172e+187, -229.33626371205469, -389.55748904513433, -387.98669281833946,
+        -389.55748904513433, -486.94729118256663}},
+  };
+  for (const Case& c : cases) {
+    const PoseMatrix T = armkin::computeEndEffectorPose(c.q);
+    const JointSolutions s = armkin::computeJointSolutions(T, c.reference);
+    ASSERT_GT(s.count, 0) << c.name;
+    expectCertified(T, s, c.name);
+    for (int i = 0; i < s.count; ++i) {
+      for (int k = 0; k < 6; ++k) {
+        const double a = at(s.q[i], k), d = a - at(c.reference, k);
+        EXPECT_TRUE((d > -kPi && d <= kPi) || (a > -kPi && a <= kPi)) << c.name << " column " << i << " joint " << k + 1;
+      }
+      for (int j = i + 1; j < s.count; ++j) EXPECT_GT(jointDistance(s.q[i], s.q[j]), 1e-6) << c.name << " " << i << ", " << j;
+    }
+  }
+}
+
 TEST(JointSolutions, SameInputSameBits) {
   std::mt19937_64 rng(16006);
   for (int i = 0; i < 100; ++i) {
