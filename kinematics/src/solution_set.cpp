@@ -1,5 +1,6 @@
 #include "detail/solution_set.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "detail/exact_arithmetic.hpp"
@@ -15,6 +16,22 @@ constexpr double kTwoPi = 6.283185307179586;
 double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
 
 const double* angles(const JointVector& q) noexcept { return &q.q1; }
+
+// The double next to x in the direction of `to` (x != to), by its bits:
+// the math library enters the kinematics only through detail/trig.hpp.
+double nextToward(double x, double to) noexcept {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  if (x == 0.0) {
+    bits = (to < 0.0 ? 0x8000000000000000u : 0u) | 1u;
+  } else if ((to > x) == (x > 0.0)) {
+    ++bits;  // away from zero
+  } else {
+    --bits;
+  }
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
 
 bool sameBits(const JointVector& a, const JointVector& b) noexcept {
   return std::memcmp(&a, &b, sizeof(JointVector)) == 0;
@@ -70,6 +87,10 @@ double wrapNear(double x, double center) noexcept {
   double r = x - static_cast<double>(n) * kTwoPi;
   while (r - center > kPi) r -= kTwoPi;
   while (r - center <= -kPi) r += kTwoPi;
+  // The last step rounds: it may leave r an ulp past center + pi, and the
+  // other turn is then an ulp short of center - pi. The double next to it,
+  // inside.
+  while (r - center > kPi) r = nextToward(r, center);
   return r;
 }
 
