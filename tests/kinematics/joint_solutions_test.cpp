@@ -474,15 +474,22 @@ TEST(JointSolutions, ReferenceCasesFoundByFuzzing) {
   }
 }
 
+// The bits of every field (not of the struct: the padding after count is
+// whatever the copy left there).
+bool sameBits(const JointSolutions& a, const JointSolutions& b) {
+  return a.count == b.count && std::memcmp(a.q.data(), b.q.data(), sizeof a.q) == 0 &&
+         std::memcmp(a.residual.data(), b.residual.data(), sizeof a.residual) == 0;
+}
+
 TEST(JointSolutions, SameInputSameBits) {
   std::mt19937_64 rng(16006);
   for (int i = 0; i < 100; ++i) {
     const JointVector q = randomAngles(rng);
     const PoseMatrix T = armkin::computeEndEffectorPose(q);
     const JointSolutions a = armkin::computeJointSolutions(T), b = armkin::computeJointSolutions(T);
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_TRUE(sameBits(a, b));
     const JointSolutions c = armkin::computeJointSolutions(T, q), d = armkin::computeJointSolutions(T, q);
-    EXPECT_EQ(std::memcmp(&c, &d, sizeof c), 0);
+    EXPECT_TRUE(sameBits(c, d));
   }
 }
 
