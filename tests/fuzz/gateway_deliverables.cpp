@@ -151,11 +151,11 @@ bool sameDouble(double a, double b) {
 
 const std::vector<Deliverable>& deliverables() {
   static const std::vector<Deliverable> table{
-      {"armpose", ARMKIN_FUZZ_ARMPOSE, kHostMessages, nullptr,
+      {"armpose", ARMKIN_FUZZ_ARMPOSE, kHostMessages, nullptr, 1,
        &expectKinematics<4, armkin::computeEndEffectorPose>},
-      {"armvelmap", ARMKIN_FUZZ_ARMVELMAP, kHostMessages, nullptr,
+      {"armvelmap", ARMKIN_FUZZ_ARMVELMAP, kHostMessages, nullptr, 1,
        &expectKinematics<6, armkin::computeGeometricJacobian>},
-      {"armik", ARMKIN_FUZZ_ARMIK, kHostMessages, kArmikErrors, &expectArmik},
+      {"armik", ARMKIN_FUZZ_ARMIK, kHostMessages, kArmikErrors, 2, &expectArmik},
   };
   return table;
 }

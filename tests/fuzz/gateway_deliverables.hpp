@@ -37,6 +37,9 @@ struct Deliverable {
   // The function's own errors, "identifier|message", as a regular
   // expression (ECMAScript); null when it raises none.
   const char* ownErrors;
+  // The most output slots the function fills (the Octave replay asks for
+  // as many).
+  std::int32_t outputs;
   // The answer to `inputs` (as the host stores them) with `slots` output
   // slots, from the kinematics library.
   Answer (*expect)(const std::vector<standin::Value>& inputs, std::int32_t slots);
