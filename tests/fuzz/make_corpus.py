@@ -61,6 +61,13 @@ POSES = {
 }
 
 
+# The solver takes milliseconds at the zero pose, a singular one where roots
+# coalesce (some 250 times its usual time, more under the sanitizers):
+# one seed, so that the gateway harness's seeded run stays short. Its
+# numerics are the ik_numerics harness's.
+SLOW_POSES = ("q 0, singular",)
+
+
 def matrix_text(bits, rows=3, columns=4):
     """A MATLAB literal with the doubles of `bits` (hex, row by row)."""
     values = [repr(struct.unpack(">d", bytes.fromhex(b))[0]) for b in bits.split()]
@@ -72,6 +79,9 @@ def armik_calls():
     calls = []
     for name, bits in POSES.items():
         T = matrix_text(bits)
+        if name in SLOW_POSES:
+            calls.append((f"armik {name}", 2, f"armik({T})"))
+            continue
         for slots in (0, 1, 2, 3):
             calls.append((f"armik {name} {slots} outputs", slots, f"armik({T})"))
         calls.append((f"armik {name} q0", 2, f"armik({T}, [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"))
