@@ -58,9 +58,13 @@ using arm_samples::kPi;
 
 constexpr double kTwoPi = 2.0 * kPi;
 // Far from a singular pose the solutions are simple roots, and the round
-// trip must find q* to 1e-9 rad: the threshold of the round-trip test.
-// Closer, roots coalesce (a k-fold root is known only to about eps^(1/k))
-// and q* is checked by the singular-family test's looser bounds, not here.
+// trip must find q* to 1e-9 rad (the round-trip test's threshold): the
+// polish leaves a residual of a few 1e-16, and the angles err by about
+// that over J's smallest singular value, which is |det J| over the product
+// of the other five: each at most |J| (about 3 for this arm), typically
+// near 1, so 1e-12 typically and some 1e-9 at worst. Closer, roots
+// coalesce (a k-fold root is known only to about eps^(1/k)) and q* is
+// checked by the singular-family test's looser bounds, not here.
 constexpr double kWellConditioned = 1e-4;
 constexpr double kFound = 1e-9;
 // Two columns are one solution within 1e-6 rad in every joint. The harness
