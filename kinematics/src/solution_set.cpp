@@ -1,5 +1,6 @@
 #include "detail/solution_set.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "detail/exact_arithmetic.hpp"
@@ -15,6 +16,22 @@ constexpr double kTwoPi = 6.283185307179586;
 double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
 
 const double* angles(const JointVector& q) noexcept { return &q.q1; }
+
+// The double next to x in the direction of `to` (x != to), by its bits:
+// the math library enters the kinematics only through detail/trig.hpp.
+double nextToward(double x, double to) noexcept {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  if (x == 0.0) {
+    bits = (to < 0.0 ? 0x8000000000000000u : 0u) | 1u;
+  } else if ((to > x) == (x > 0.0)) {
+    ++bits;  // away from zero
+  } else {
+    --bits;
+  }
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
 
 bool sameBits(const JointVector& a, const JointVector& b) noexcept {
   return std::memcmp(&a, &b, sizeof(JointVector)) == 0;
@@ -63,11 +80,17 @@ static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six pac
 double wrapNear(double x, double center) noexcept {
   if (x - center > -kPi && x - center <= kPi) return x;
   const double turns = (x - center) / kTwoPi;
-  if (!(magnitude(turns) < 1e15)) return x;  // beyond any meaningful turn count
+  // Beyond any meaningful turn count no representative lies near center:
+  // x's own in (-pi, pi] then (x itself when center is 0).
+  if (!(magnitude(turns) < 1e15)) return center == 0.0 ? x : wrapNear(x, 0.0);
   const long long n = static_cast<long long>(turns < 0.0 ? turns - 0.5 : turns + 0.5);
   double r = x - static_cast<double>(n) * kTwoPi;
   while (r - center > kPi) r -= kTwoPi;
   while (r - center <= -kPi) r += kTwoPi;
+  // The last step rounds: it may leave r an ulp past center + pi, and the
+  // other turn is then an ulp short of center - pi. The double next to it,
+  // inside.
+  while (r - center > kPi) r = nextToward(r, center);
   return r;
 }
 
@@ -112,7 +135,17 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
       }
     }
     key[i] = reference ? distanceSquared(wrapped[i], *reference) : 0.0;
-    if (residual[i] <= kResidualBound) index[kept++] = i;
+    if (!(residual[i] <= kResidualBound)) continue;
+    // A polish at the representative may bring two solutions within the
+    // merge distance (near a singular pose, where they are ill-conditioned):
+    // the merge rule again, on what is returned.
+    int same = 0;
+    while (same < kept && !sameSolution(wrapped[index[same]], wrapped[i])) ++same;
+    if (same == kept) {
+      index[kept++] = i;
+    } else if (residual[i] < residual[index[same]]) {
+      index[same] = i;
+    }
   }
   // Insertion sort: at most a few dozen entries.
   for (int i = 1; i < kept; ++i) {

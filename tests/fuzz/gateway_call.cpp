@@ -98,7 +98,7 @@ std::string checkCall(const Deliverable& d, const standin::MexFile& mex, const G
       broken += std::to_string(r.outputCallbacks) + " output and " + std::to_string(r.errorCallbacks) +
                 " error callbacks\n";
     } else if (got.failed) {
-      const bool documented = std::find(d.messages.begin(), d.messages.end(), got.message) != d.messages.end();
+      const bool documented = isDocumentedError(d, got.message, got.identifier);
       if (!documented && !(fired && isHostStatusMessage(got.message) && got.identifier.empty())) {
         broken += "undocumented message \"" + got.message + "\" [" + got.identifier + "]\n";
       }

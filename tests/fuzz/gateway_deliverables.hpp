@@ -4,7 +4,8 @@
 //
 // A new deliverable is one row of deliverables() (gateway_deliverables.cpp):
 // its name, its built file (a compile definition set in CMakeLists.txt),
-// the messages its help file documents, and its expectation: from the
+// the messages its help file documents (the host's, and a pattern for its
+// own errors), and its expectation: from the
 // inputs and the output slot count, either the error (message and
 // identifier) or every output array. The harness compares what the host
 // received with that answer; NaN entries compare by position only (which
@@ -29,9 +30,16 @@ struct Answer {
 struct Deliverable {
   const char* name;
   const char* path;  // the built MEX file
-  // The messages the function may fail with, its own and the documented
-  // ones of the host; a disturbed host may add its status messages.
+  // The messages the function may fail with, the documented ones of the
+  // host, with an empty identifier; a disturbed host may add its status
+  // messages.
   std::vector<std::string> messages;
+  // The function's own errors, "identifier|message", as a regular
+  // expression (ECMAScript); null when it raises none.
+  const char* ownErrors;
+  // The most output slots the function fills (the Octave replay asks for
+  // as many).
+  std::int32_t outputs;
   // The answer to `inputs` (as the host stores them) with `slots` output
   // slots, from the kinematics library.
   Answer (*expect)(const std::vector<standin::Value>& inputs, std::int32_t slots);
@@ -47,6 +55,9 @@ bool isHostStatusMessage(const std::string& message);
 // Equal class, dimensions, fields and elements; doubles (and the parts of
 // complex doubles) compare bit for bit except that any NaN equals any NaN.
 bool sameValue(const standin::Value& a, const standin::Value& b);
+
+// Whether `d` documents the error `message` with `identifier`.
+bool isDocumentedError(const Deliverable& d, const std::string& message, const std::string& identifier);
 
 // One line for a report: class, dimensions, the elements' bits.
 std::string describeValue(const standin::Value& v);

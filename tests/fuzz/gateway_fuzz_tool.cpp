@@ -6,13 +6,15 @@
 //       CALL is read as mexrun reads it, e.g. armpose(zeros(6,1)), and its
 //       function picks the deliverable. Lines starting with # are skipped.
 //   gateway_fuzz_tool octave FILE...
-//       For each file, the same inputs with one output slot and no fault:
-//       "FILE|FUNCTION|ARGS|ANSWER", ARGS an Octave cell array expression
-//       building the inputs (helpers in octave_replay.py), ANSWER what the
-//       MATLAB edition answered through the stand-in host,
-//       "error|MESSAGE|IDENTIFIER" or "ok|CLASS|ROWSxCOLUMNS|HEX ..."
-//       (column-major); "FILE|skip|WHY"
-//       for inputs Octave has no class for (complex integers).
+//       For each file, the same inputs with as many output slots as the
+//       function fills (armik 2, the others 1) and no fault:
+//       "FILE|FUNCTION|OUTPUTS|ARGS|ANSWER", ARGS an Octave cell array
+//       expression building the inputs (helpers in octave_replay.py),
+//       ANSWER what the MATLAB edition answered through the stand-in host,
+//       "error|MESSAGE|IDENTIFIER" or "ok" followed by
+//       "|CLASS|ROWSxCOLUMNS|HEX ..." (column-major) for each output;
+//       "FILE|skip|WHY" for inputs Octave has no class for (complex
+//       integers).
 #include "gateway_call.hpp"
 #include "gateway_deliverables.hpp"
 #include "gateway_input.hpp"
@@ -162,10 +164,10 @@ int octave(int argc, char** argv) {
     std::ifstream in(argv[i], std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     fuzz::GatewayInput g = fuzz::decode(bytes.data(), bytes.size(), fuzz::deliverables().size());
-    g.slots = 1;
+    const fuzz::Deliverable& d = fuzz::deliverables()[g.deliverable];
+    g.slots = d.outputs;
     g.firstCount = 1;
     g.fault = fuzz::Fault{};
-    const fuzz::Deliverable& d = fuzz::deliverables()[g.deliverable];
     std::string args = "{";
     for (std::size_t k = 0; k < g.inputs.size(); ++k) {
       // As the host stores it: the dimensions normalised.
@@ -187,13 +189,16 @@ int octave(int argc, char** argv) {
       std::cerr << argv[i] << ": " << broken;
       status = 1;
     }
-    std::cout << argv[i] << '|' << d.name << '|' << args << '|';
+    std::cout << argv[i] << '|' << d.name << '|' << d.outputs << '|' << args << '|';
     if (answer.failed) {
       std::cout << "error|" << answer.message << '|' << answer.identifier << '\n';
     } else {
-      const standin::Value& out = answer.outputs.at(0);
-      std::cout << "ok|" << (out.type == abi::kDouble ? "double" : "other") << '|' << out.dims.at(0) << 'x'
-                << out.dims.at(1) << '|' << hexOf(out.doubles()) << '\n';
+      std::cout << "ok";
+      for (const standin::Value& out : answer.outputs) {
+        std::cout << '|' << (out.type == abi::kDouble ? "double" : "other") << '|' << out.dims.at(0) << 'x'
+                  << out.dims.at(1) << '|' << hexOf(out.doubles());
+      }
+      std::cout << '\n';
     }
   }
   return status;

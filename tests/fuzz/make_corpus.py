@@ -5,26 +5,33 @@
                    [--out tests/fuzz/corpus]
 
 corpus/reader/: the CALL text of every case of mexrun's table, good and bad.
-corpus/gateway/: every case that calls armpose or armvelmap, with its output
+corpus/gateway/: every case that calls a deliverable, with its output
 slot count and first count, encoded by `gateway_fuzz_tool encode`; then the
 shapes and classes of the gateway tests, several inputs, and the zero pose
 under each kind of injected fault (a status at each operation, each
-operation missing, each answer of the unshare operation). Entries the fuzz
+operation missing, each answer of the unshare operation); armik's on poses
+from armpose (generic, singular, 16 solutions, free q1), with and without
+q0 and with 0 to 3 output slots.
+corpus/ik_numerics/: joint angles for the solver's harness: the same
+poses' angles, the singular families, huge angles and angles near
+multiples of pi/2, with and without a reference. Entries the fuzz
 input cannot hold (more than 64 elements, ...) are left out and listed.
-The folders are rewritten; check in the result.
+The folders are rewritten, but for the findings kept in them (finding-*);
+check in the result.
 """
 import argparse
 import hashlib
+import math
 import os
 import re
 import shlex
-import shutil
+import struct
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-DELIVERABLES = ("armpose", "armvelmap")
+DELIVERABLES = ("armpose", "armvelmap", "armik")
 
 # Beyond the table: what the gateway tests cover by shape and class.
 FURTHER = [
@@ -37,6 +44,97 @@ FURTHER = [
     "sparse(true(6,1))", "sparse(complex(zeros(6,1)))", "{0, 0, 0, 0, 0, 0}", "struct()",
     "struct('f1', zeros(6,1))", "{zeros(6,1)}", "zeros(6,1), 'extra', {1}", "zeros(6,1), int32([1 2])",
 ]
+# Poses armpose gives (the bits of T(1:3,:), row by row) for the angles named.
+POSES = {
+    "q 0.1 -0.4 0.3 0.2 0.5 -0.6": "3fe19223094d51c9 3fdeecbd054268b7 3fe5d25141d15727 3fddf681c687d554 "
+    "bfd12a21cc056cc3 3febfd1ef3acbc49 bfd9d7fb9dce0063 bfb00b1472a440ba "
+    "bfe9547bd830ad7a 3fa3e2690f8f99f0 3fe383e8e6b417cb 3fe97818c6f0b799",
+    "q 0, singular": "3ff0000000000000 8000000000000000 0000000000000000 3fad2f1a9fbe76c9 "
+    "0000000000000000 3ff0000000000000 8000000000000000 bf847ae147ae147a "
+    "0000000000000000 0000000000000000 3ff0000000000000 3ff00d844d013a92",
+    "16 solutions": "3feed083d0dfc5c2 bfd11136c283644c bfa4828fb4c30c92 3fae10b5222f0916 "
+    "bfd0e4d2795406dc bfeeccf8af280692 3fafdf7f66456503 bfa579945f637a16 "
+    "bfac3db6ec289a96 bfa9473ef688f29f bfefe985e714023d bf5547592765ca4c",
+    "free q1": "3fef33f9c809d446 3fcc6394a8e5e162 0000000000000000 bc60000000000000 "
+    "bfcc6394a8e5e162 3fef33f9c809d446 8000000000000000 0000000000000000 "
+    "0000000000000000 0000000000000000 3ff0000000000000 3fefec7f02bf741c",
+}
+
+
+# The solver takes milliseconds at the zero pose, a singular one where roots
+# coalesce (some 250 times its usual time, more under the sanitizers):
+# one seed, so that the gateway harness's seeded run stays short. Its
+# numerics are the ik_numerics harness's.
+SLOW_POSES = ("q 0, singular",)
+
+
+def matrix_text(bits, rows=3, columns=4):
+    """A MATLAB literal with the doubles of `bits` (hex, row by row)."""
+    values = [repr(struct.unpack(">d", bytes.fromhex(b))[0]) for b in bits.split()]
+    return "[" + "; ".join(" ".join(values[r * columns:(r + 1) * columns]) for r in range(rows)) + "]"
+
+
+def armik_calls():
+    """(name, slots, call) of armik's further seeds."""
+    calls = []
+    for name, bits in POSES.items():
+        T = matrix_text(bits)
+        if name in SLOW_POSES:
+            calls.append((f"armik {name}", 2, f"armik({T})"))
+            continue
+        for slots in (0, 1, 2, 3):
+            calls.append((f"armik {name} {slots} outputs", slots, f"armik({T})"))
+        calls.append((f"armik {name} q0", 2, f"armik({T}, [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"))
+        calls.append((f"armik {name} far q0", 2, f"armik({T}, [1e4; -30; 6.3; 0; 1e-300; -1e5])"))
+    nan = matrix_text(POSES["q 0.1 -0.4 0.3 0.2 0.5 -0.6"].replace("3fddf681c687d554", "7ff8000000000000"))
+    calls += [
+        ("armik eye 4", 2, "armik(eye(4))"),
+        ("armik eye 4 q0", 2, "armik(eye(4), zeros(6,1))"),
+        ("armik a nan entry", 2, f"armik({nan})"),
+        ("armik 4 by 4 with q0 in a 6 by 2", 2, "armik(eye(4), ones(6,2))"),
+        ("armik 3 by 3", 1, "armik(eye(3))"),
+        ("armik unreachable", 2, "armik([1 0 0 3; 0 1 0 0; 0 0 1 0.5])"),
+    ]
+    return calls
+
+
+# Joint angles for the solver's harness (ik_numerics_fuzzer.cpp decodes
+# them): q*, then the family (0 none, 1 det J = 0 for q5, 2 wrist,
+# 3 elbow, 4 shoulder, 5 free q1), the joint moved (6: all), the move's
+# byte (10^-(b % 17), 16: none; +128 negative), the reference (0 none,
+# 1 q*, 2 q* plus the turns that follow, 3 the six doubles that follow).
+IK_SEEDS = [
+    ("generic", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 0, []),
+    ("generic-reference", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 1, []),
+    ("generic-turns", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 2, [1, -3, 7, 0, 100, -128]),
+    ("zero", [0.0] * 6, 0, 0, 16, 0, []),
+    ("sixteen", [-1.00457, -2.74036, -2.66662, 2.43163, -3.14105, 1.69599], 0, 0, 16, 0, []),
+    ("det-zero", [0.4, 1.1, -0.7, 2.0, 0.0, -1.3], 1, 0, 16, 0, []),
+    ("det-zero-moved-1e-8", [0.4, 1.1, -0.7, 2.0, 0.0, -1.3], 1, 6, 8, 0, []),
+    ("wrist", [0.4, 1.1, -0.7, 2.0, 0.0, -1.3], 2, 0, 16, 0, []),
+    ("wrist-moved-1e-6", [0.4, 1.1, -0.7, 2.0, 0.0, -1.3], 2, 4, 6 + 128, 1, []),
+    ("elbow", [-2.1, 0.3, 1.4, -0.9, 0.6, 2.2], 3, 0, 16, 0, []),
+    ("elbow-moved-1e-4", [-2.1, 0.3, 1.4, -0.9, 0.6, 2.2], 3, 2, 4, 0, []),
+    ("shoulder", [1.3, -0.5, 2.6, 0.4, -0.8, 0.9], 4, 0, 16, 0, []),
+    ("shoulder-moved-1e-2", [1.3, -0.5, 2.6, 0.4, -0.8, 0.9], 4, 1, 2 + 128, 0, []),
+    ("free-q1", [0.7, 0, 0, 0, 0, -1.1], 5, 0, 16, 0, []),
+    ("free-q1-reference", [0.7, 0, 0, 0, 0, -1.1], 5, 0, 16, 1, []),
+    ("free-q1-moved-1e-10", [0.7, 0, 0, 0, 0, -1.1], 5, 6, 10, 0, []),
+    ("huge", [1e22, -3e15, 7.5e9, 1e300, -2.5e8, 4e18], 0, 0, 16, 0, []),
+    ("half-pi", [math.pi / 2, -math.pi / 2, math.pi, 0.0, math.pi / 2, -math.pi], 0, 0, 16, 0, []),
+    ("far-reference", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 3, [1e4, -30.0, 6.3, 0.0, 1e-300, -1e5]),
+]
+
+
+def ik_seed(angles, family, joint, move, reference, extra):
+    data = b"".join(b"\x00" + struct.pack("<d", a) for a in angles) + bytes([family, joint, move, reference])
+    if reference == 2:
+        data += bytes(t & 0xFF for t in extra)
+    elif reference == 3:
+        data += b"".join(struct.pack("<d", a) for a in extra)
+    return data
+
+
 # Operation numbers of the host's data library (host_abi.hpp).
 STATUS_OPS = [1, 14, 16, 49, 53, 56, 59, 93, 95]
 MISSABLE_OPS = [1, 14, 15, 16, 23, 49, 53, 55, 56, 59, 93, 95]
@@ -103,9 +201,13 @@ def main():
     args = parser.parse_args()
 
     reader, gateway = os.path.join(args.out, "reader"), os.path.join(args.out, "gateway")
-    for folder in (reader, gateway):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    ik = os.path.join(args.out, "ik_numerics")
+    # Findings kept as corpus entries (named finding-*) stay; the rest is rewritten.
+    for folder in (reader, gateway, ik):
+        os.makedirs(folder, exist_ok=True)
+        for entry in os.listdir(folder):
+            if not entry.startswith("finding-"):
+                os.remove(os.path.join(folder, entry))
 
     lines, names = [], set()
 
@@ -131,7 +233,9 @@ def main():
         if function and function.group(1) in DELIVERABLES and slots <= 3:
             add(name, slots, first, "0|0|1|1", call)
 
-    for function in DELIVERABLES:
+    for name, slots, call in armik_calls():
+        add(name, slots, slots, "0|0|1|1", call)
+    for function in DELIVERABLES[:2]:
         for inputs in FURTHER:
             add(f"{function} {inputs}", 1, 1, "0|0|1|1", f"{function}({inputs})")
         good = f"{function}([0.1; -0.4; 0.9; 0.3; 1.2; -2.0])"
@@ -149,7 +253,10 @@ def main():
                           capture_output=True, text=True, check=False)
     for line in done.stderr.splitlines():
         print(f"left out: {line}", file=sys.stderr)
-    print(f"{len(os.listdir(reader))} reader seeds, {len(os.listdir(gateway))} gateway seeds")
+    for name, *seed in IK_SEEDS:
+        write(ik, name, ik_seed(*seed))
+    print(f"{len(os.listdir(reader))} reader seeds, {len(os.listdir(gateway))} gateway seeds, "
+          f"{len(os.listdir(ik))} ik_numerics seeds")
 
 
 if __name__ == "__main__":

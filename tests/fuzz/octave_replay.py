@@ -5,13 +5,15 @@
                      CORPUS_FOLDER_OR_FILE...
 
 `gateway_fuzz_tool octave` decodes each corpus entry as the gateway harness
-does (one output slot, no injected fault), calls the MATLAB edition through
+does (as many output slots as the function fills: armik's Q and err, the
+others' one result; no injected fault), calls the MATLAB edition through
 the stand-in host, and gives the inputs as an Octave expression with that
 answer. The package is installed as the Octave tests install it (scratch
-HOME, `pkg install -local`) and each entry is called by name in octave-cli,
-in batches; the answer must be the same: the same message, as
-"name: message", or a result of the same class and size whose entries
-have the same bits, any NaN equal to any NaN; an error's identifier too.
+HOME, `pkg install -local`) and each entry is called by name in octave-cli
+with as many outputs, in batches; the answer must be the same: the same
+message, as "name: message", or results of the same class and size whose
+entries have the same bits, any NaN equal to any NaN; an error's
+identifier too.
 
 Octave has no complex integer arrays: such entries are counted as skipped.
 Its char is one byte: a char element is its UTF-16 unit modulo 256 (no
@@ -58,12 +60,17 @@ function v = str_(names, values, dims)
     v = reshape(cell2struct(reshape(values, numel(names), prod(dims)), names, 1), dims);
   end
 end
-function show_(tag, R)
-  h = '';
-  if isnumeric(R) && isreal(R) && ~issparse(R) && ~isempty(R)
-    h = strjoin(cellstr(num2hex(double(R(:)))).', ' ');
+function show_(tag, results)
+  printf('%s|ok', tag);
+  for k = 1:numel(results)
+    R = results{k};
+    h = '';
+    if isnumeric(R) && isreal(R) && ~issparse(R) && ~isempty(R)
+      h = strjoin(cellstr(num2hex(double(R(:)))).', ' ');
+    end
+    printf('|%s|%dx%d|%s', class(R), rows(R), columns(R), h);
   end
-  printf('%s|ok|%s|%dx%d|%s\n', tag, class(R), rows(R), columns(R), h);
+  printf('\n');
 end
 """
 
@@ -81,10 +88,15 @@ def corpus_files(paths):
 def same_answer(want, got, function):
     if want[0] == "error":
         return got[:3] == ["error", f"{function}: {want[1]}", want[2]]
-    if got[:3] != want[:3]:
+    if len(got) != len(want) or got[0] != "ok":
         return False
-    a, b = want[3].split(), (got[3] if len(got) > 3 else "").split()
-    return len(a) == len(b) and all(same_bits(x, y) for x, y in zip(a, b))
+    for k in range(1, len(want), 3):  # class, size, bits of each output
+        if got[k:k + 2] != want[k:k + 2]:
+            return False
+        a, b = want[k + 2].split(), got[k + 2].split()
+        if len(a) != len(b) or not all(same_bits(x, y) for x, y in zip(a, b)):
+            return False
+    return True
 
 
 def replay(args, files, root, env):
@@ -93,17 +105,18 @@ def replay(args, files, root, env):
     failures = [f"gateway_fuzz_tool: {line}" for line in done.stderr.splitlines()]
     entries, skipped = [], 0
     for line in done.stdout.splitlines():
-        fields = line.split("|", 3)
+        fields = line.split("|", 4)
         if fields[1] == "skip":
             skipped += 1
         else:
-            entries.append((fields[0], fields[1], fields[2], fields[3].split("|")))
+            entries.append((fields[0], fields[1], int(fields[2]), fields[3], fields[4].split("|")))
     script = os.path.join(root, "replay.m")
     with open(script, "w", encoding="utf-8") as f:
         f.write(HELPERS + install_commands(args, root))
-        for i, (_, function, inputs, _) in enumerate(entries):
+        for i, (_, function, outputs, inputs, _) in enumerate(entries):
+            results = ", ".join(f"R{k}" for k in range(1, outputs + 1))
             f.write(f"try, args = {inputs}; catch err, printf('e{i}|input|%s\\n', err.message); end\n"
-                    f"try, R = {function}(args{{:}}); show_('e{i}', R); "
+                    f"try, [{results}] = {function}(args{{:}}); show_('e{i}', {{{results}}}); "
                     f"catch err, printf('e{i}|error|%s|%s\\n', strrep(err.message, \"\\n\", '\\n'), err.identifier); end\n")
     ran = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                          capture_output=True, text=True, env=env, check=False, timeout=1800)
@@ -115,7 +128,7 @@ def replay(args, files, root, env):
         failures.append("pkg install or pkg load did not finish")
     if ran.returncode != 0:
         failures.append(f"octave exited with {ran.returncode}: {ran.stderr[-2000:]}")
-    for i, (path, function, inputs, want) in enumerate(entries):
+    for i, (path, function, _, inputs, want) in enumerate(entries):
         got = answers.get(f"e{i}")
         if got is None or not same_answer(want, got, function):
             failures.append(f"{path}: {function}({inputs})\n  MATLAB edition: {'|'.join(want)}\n"

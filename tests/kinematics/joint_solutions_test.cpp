@@ -27,6 +27,7 @@ using armkin::PoseCheck;
 using armkin::PoseDefect;
 using armkin::PoseMatrix;
 using arm_samples::freeJoint1Pose;
+using arm_samples::jacobianDeterminant;
 using arm_samples::movedBy;
 using arm_samples::onDeterminantZero;
 using arm_samples::randomAngles;
@@ -74,15 +75,6 @@ double residualOf(const PoseMatrix& T, const JointVector& q) {
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 4; ++c) worst = std::max(worst, std::fabs(P(r, c) - T(r, c)));
   return worst;
-}
-
-// The determinant of the Jacobian in closed form (independent of q1, q6).
-double jacobianDeterminant(const JointVector& q) {
-  const double s2 = std::sin(q.q2), s3 = std::sin(q.q3), c3 = std::cos(q.q3);
-  const double s4 = std::sin(q.q4), c4 = std::cos(q.q4), s5 = std::sin(q.q5), c5 = std::cos(q.q5);
-  const double s23 = std::sin(q.q2 - q.q3);
-  return -0.28 * (s5 * (0.28 * s2 + 0.245 * s23) * (0.245 * s3 + 0.057 * c3 * c4) +
-                  0.057 * c4 * c5 * s2 * (0.28 * s3 * s4 - 0.01 * c4));
 }
 
 // Every returned column meets the bound, and its residual is the one its
@@ -222,26 +214,11 @@ struct SingularFamily {
 const SingularFamily kFamilies[] = {
     {"det J = 0 solved for q5", [](std::mt19937_64& rng) { return onDeterminantZero(randomAngles(rng)); }},
     {"wrist: q5 = 0, c4 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q4 = q.q4 > 0 ? kPi / 2 : -kPi / 2;
-       q.q5 = 0.0;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onWristSingularity(randomAngles(rng)); }},
     {"elbow: 0.245 s3 + 0.057 c3 c4 = 0, c5 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q3 = std::atan2(-0.057 * std::cos(q.q4), 0.245) + (q.q3 > 0 ? kPi : 0.0);
-       q.q5 = q.q5 > 0 ? kPi / 2 : -kPi / 2;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onElbowSingularity(randomAngles(rng)); }},
     {"shoulder: 0.28 s2 + 0.245 s23 = 0, c5 = 0",
-     [](std::mt19937_64& rng) {
-       JointVector q = randomAngles(rng);
-       q.q2 = std::atan2(0.245 * std::sin(q.q3), 0.28 + 0.245 * std::cos(q.q3));
-       q.q5 = q.q5 > 0 ? kPi / 2 : -kPi / 2;
-       return q;
-     }},
+     [](std::mt19937_64& rng) { return arm_samples::onShoulderSingularity(randomAngles(rng)); }},
     {"q = 0", [](std::mt19937_64&) { return JointVector{}; }},
 };
 
@@ -444,7 +421,64 @@ TEST(JointSolutions, FarReferenceLosesNoSolution) {
     EXPECT_EQ(far.count, plain.count) << "pose " << i;
     expectCertified(T, far, "far reference");
     for (int k = 0; k < plain.count; ++k) EXPECT_LE(nearest(far, plain.q[k]), 1e-9) << "pose " << i;
+
+    // Beyond any turn count (found by the fuzz harness: an angle the polish
+    // had moved past pi was returned as it was).
+    const JointVector beyond{0.0, 0.0, -7.2e215, 0.0, 1e300, 0.0};
+    const JointSolutions huge = armkin::computeJointSolutions(T, beyond);
+    EXPECT_EQ(huge.count, plain.count) << "pose " << i;
+    expectCertified(T, huge, "reference beyond any turn count");
+    for (int k = 0; k < huge.count; ++k)
+      for (int j : {2, 4}) {
+        EXPECT_GT(at(huge.q[k], j), -kPi) << "pose " << i;
+        EXPECT_LE(at(huge.q[k], j), kPi) << "pose " << i;
+      }
   }
+}
+
+// Cases the fuzz harness found, each with its reference: every column
+// certified, within pi of the reference as the solver measures it (or in
+// (-pi, pi]), and distinct from the others under the merge rule.
+TEST(JointSolutions, ReferenceCasesFoundByFuzzing) {
+  struct Case {
+    const char* name;
+    JointVector q, reference;
+  };
+  const Case cases[] = {
+      // Near the wrist singularity (moved off it by 1e-7) the polish at the
+      // reference's representatives brought two solutions within 1e-6 rad.
+      {"two solutions polished together",
+       {2.784692759779172e+187, 160.22122533307964, 5.3049894774131808e-315, 1.5707962267948965, 0.0,
+        -97.389802137432284},
+       {2.784692759779172e+187, -229.33626371205469, -389.55748904513433, -387.98669281833946,
+        -389.55748904513433, -486.94729118256663}},
+      // q5's representative was one rounding past reference + pi.
+      {"an angle an ulp past reference + pi",
+       {4.8578954192635138e-09, 0.001613616943359375, -0.22858668881885891, 9.9999999999999998e-13,
+        -1.5707963267948966, 1.20684395392184e-238},
+       {-471.23889803361106, 12.567984231302532, 766.3200207870907, 276.46015351590279, -114.66813185602744,
+        1.20684395392184e-238}},
+  };
+  for (const Case& c : cases) {
+    const PoseMatrix T = armkin::computeEndEffectorPose(c.q);
+    const JointSolutions s = armkin::computeJointSolutions(T, c.reference);
+    ASSERT_GT(s.count, 0) << c.name;
+    expectCertified(T, s, c.name);
+    for (int i = 0; i < s.count; ++i) {
+      for (int k = 0; k < 6; ++k) {
+        const double a = at(s.q[i], k), d = a - at(c.reference, k);
+        EXPECT_TRUE((d > -kPi && d <= kPi) || (a > -kPi && a <= kPi)) << c.name << " column " << i << " joint " << k + 1;
+      }
+      for (int j = i + 1; j < s.count; ++j) EXPECT_GT(jointDistance(s.q[i], s.q[j]), 1e-6) << c.name << " " << i << ", " << j;
+    }
+  }
+}
+
+// The bits of every field (not of the struct: the padding after count is
+// whatever the copy left there).
+bool sameBits(const JointSolutions& a, const JointSolutions& b) {
+  return a.count == b.count && std::memcmp(a.q.data(), b.q.data(), sizeof a.q) == 0 &&
+         std::memcmp(a.residual.data(), b.residual.data(), sizeof a.residual) == 0;
 }
 
 TEST(JointSolutions, SameInputSameBits) {
@@ -453,9 +487,9 @@ TEST(JointSolutions, SameInputSameBits) {
     const JointVector q = randomAngles(rng);
     const PoseMatrix T = armkin::computeEndEffectorPose(q);
     const JointSolutions a = armkin::computeJointSolutions(T), b = armkin::computeJointSolutions(T);
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_TRUE(sameBits(a, b));
     const JointSolutions c = armkin::computeJointSolutions(T, q), d = armkin::computeJointSolutions(T, q);
-    EXPECT_EQ(std::memcmp(&c, &d, sizeof c), 0);
+    EXPECT_TRUE(sameBits(c, d));
   }
 }
 

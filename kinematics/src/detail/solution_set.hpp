@@ -30,7 +30,8 @@ class SolutionSet {
   double residual_[kCapacity] = {};
 };
 
-// x moved by a whole number of turns into (center - pi, center + pi].
+// x moved by a whole number of turns into (center - pi, center + pi]; into
+// (-pi, pi] when center lies beyond 1e15 turns from x.
 double wrapNear(double x, double center) noexcept;
 
 }  // namespace armkin::detail
