@@ -168,6 +168,15 @@ void resolveDip(const PoseMatrix& T, const WristProblem& p, int branch, double l
   polishBranch(T, p, x, branch, set);
 }
 
+// A branch holding one value at a sample and both its neighbours is flat
+// there, not dipping. Beyond the band (|s4| > 1) the branches are evaluated
+// at c4 = 0 and equal -s4 * beta; with the approach vertical (beta = 0, the
+// zero pose among others) that is exactly 0 at every sample, and each one
+// taken for a dip cost a search and a failing polish (milliseconds per pose).
+bool flatAt(const double* value, int i) noexcept {
+  return value[i] == value[i - 1] && value[i] == value[i + 1];
+}
+
 // Where F cannot separate its roots, each branch is searched by itself: its
 // value a . u5 is known to a few ulps, F's to far less. Sign changes on a
 // fine grid are refined; a local minimum of |value| near zero (two roots
@@ -225,17 +234,26 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
     x[kSamples++] = edge;
     ++edges;
   }
-  for (int i = uniform; i < kSamples; ++i) evaluateAt(i, detail::cosine(x[i]), detail::sine(x[i]));
-  // In order (insertion sort; the edge samples go among the uniform ones).
-  for (int i = uniform; i < kSamples; ++i) {
-    const double xi = x[i], vi[4] = {v[0][i], v[1][i], v[2][i], v[3][i]};
+  // In order: the few edge samples among themselves (insertion sort), then
+  // merged with the uniform ones, which go first where two are equal.
+  for (int i = uniform + 1; i < kSamples; ++i) {
+    const double xi = x[i];
     int j = i;
-    for (; j > 0 && x[j - 1] > xi; --j) {
-      x[j] = x[j - 1];
-      for (int b = 0; b < 4; ++b) v[b][j] = v[b][j - 1];
-    }
+    for (; j > uniform && x[j - 1] > xi; --j) x[j] = x[j - 1];
     x[j] = xi;
-    for (int b = 0; b < 4; ++b) v[b][j] = vi[b];
+  }
+  for (int i = uniform; i < kSamples; ++i) evaluateAt(i, detail::cosine(x[i]), detail::sine(x[i]));
+  if (kSamples > uniform) {
+    double mx[kMostSamples], mv[4][kMostSamples];
+    for (int k = 0, u = 0, e = uniform; k < kSamples; ++k) {
+      const int from = e == kSamples || (u < uniform && !(x[u] > x[e])) ? u++ : e++;
+      mx[k] = x[from];
+      for (int b = 0; b < 4; ++b) mv[b][k] = v[b][from];
+    }
+    for (int k = 0; k < kSamples; ++k) {
+      x[k] = mx[k];
+      for (int b = 0; b < 4; ++b) v[b][k] = mv[b][k];
+    }
   }
   for (int b = 0; b < 4; ++b)
     for (int i = 0; i < kSamples; ++i) {
@@ -243,7 +261,7 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
         polishBranch(T, p, branchRoot(p, b, x[i], v[b][i], x[i + 1], v[b][i + 1]), b, set);
       } else if (i > 0 && i + 1 < kSamples && magnitude(v[b][i]) <= magnitude(v[b][i - 1]) &&
                  magnitude(v[b][i]) <= magnitude(v[b][i + 1]) && magnitude(v[b][i]) < kBranchAtCluster &&
-                 (v[b][i - 1] > 0.0) == (v[b][i] > 0.0)) {
+                 (v[b][i - 1] > 0.0) == (v[b][i] > 0.0) && !flatAt(v[b], i)) {
         resolveDip(T, p, b, x[i - 1], x[i], x[i + 1], v[b][i], set);
       }
     }
