@@ -319,6 +319,37 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+std::vector<std::size_t> identity(std::size_t n) {
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  return order;
+}
+
+// For each column of `actual`, the pinned column nearest it (largest angle
+// difference), each pinned column taken once. Columns are ordered by q1,
+// then q2, ...: two solutions that share q1 to rounding (at a wrist
+// singularity, q4 = pi/2) are ordered by their last bits, which another math
+// library may round the other way.
+std::vector<std::size_t> nearestColumns(const std::vector<double>& actual, const std::vector<double>& pinned) {
+  const std::size_t n = actual.size() / 6;
+  std::vector<std::size_t> match(n);
+  std::vector<bool> taken(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (taken[j]) continue;
+      double d = 0.0;
+      for (std::size_t r = 0; r < 6; ++r) d = std::max(d, std::fabs(actual[6 * k + r] - pinned[6 * j + r]));
+      if (d < best) {
+        best = d;
+        match[k] = j;
+      }
+    }
+    taken[match[k]] = true;
+  }
+  return match;
+}
+
 TEST(ArmikGoldenPoses, TheBuildGivesThePinnedAnswers) {
   const std::vector<Entry> pinned = readGolden(gOptions.golden);
   ASSERT_GE(pinned.size(), 200u);
@@ -341,18 +372,21 @@ TEST(ArmikGoldenPoses, TheBuildGivesThePinnedAnswers) {
       EXPECT_TRUE(sameBits(a.Q, e.answer.Q)) << "Q's bits";
       EXPECT_TRUE(sameBits(a.err, e.answer.err)) << "err's bits";
     }
+    const std::vector<std::size_t> pinnedColumn =
+        gOptions.tolerance ? nearestColumns(a.Q, e.answer.Q) : identity(a.err.size());
     for (std::size_t k = 0; k < a.err.size(); ++k) {
+      const std::size_t j = pinnedColumn[k];
       double tolerance = 0.0;
       if (gOptions.tolerance) {
         const double eps = std::numeric_limits<double>::epsilon();
         const double pinnedBy =
-            std::sqrt(12.0) * (a.err[k] + e.answer.err[k] + 4 * eps) * inverseJacobianNorm(e.answer.Q, k);
+            std::sqrt(12.0) * (a.err[k] + e.answer.err[j] + 4 * eps) * inverseJacobianNorm(e.answer.Q, j);
         tolerance = std::max(*gOptions.tolerance, std::min(pinnedBy, kSameSolution));
         illConditioned += pinnedBy > *gOptions.tolerance;
       }
-      for (std::size_t i = 6 * k; i < 6 * k + 6; ++i) {
-        const double d = std::fabs(a.Q[i] - e.answer.Q[i]);
-        EXPECT_LE(d, tolerance) << "Q(" << i % 6 + 1 << "," << k + 1 << ")";
+      for (std::size_t r = 0; r < 6; ++r) {
+        const double d = std::fabs(a.Q[6 * k + r] - e.answer.Q[6 * j + r]);
+        EXPECT_LE(d, tolerance) << "Q(" << r + 1 << "," << k + 1 << ") against pinned column " << j + 1;
         if (!(d <= worstAngle)) {
           worstAngle = d;
           worstAngleAt = e.pose.label + " column " + std::to_string(k + 1);
@@ -361,7 +395,7 @@ TEST(ArmikGoldenPoses, TheBuildGivesThePinnedAnswers) {
       }
       EXPECT_LE(a.err[k], armkin::kResidualBound) << "err(" << k + 1 << ")";
       worstErr = std::max(worstErr, a.err[k]);
-      worstErrChange = std::max(worstErrChange, std::fabs(a.err[k] - e.answer.err[k]));
+      worstErrChange = std::max(worstErrChange, std::fabs(a.err[k] - e.answer.err[j]));
     }
   }
   EXPECT_TRUE(mex.destroy().problems.empty());
