@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "detail/angle_tables.hpp"
 #include "detail/trig_polynomial.hpp"
 #include "detail/wrist_reduction.hpp"
 #include "joint_angles.hpp"
@@ -46,14 +45,7 @@ BENCHMARK(BM_ArmIk);
 armkin::detail::TrigPolynomial reduce(const armkin::PoseMatrix& T, armkin::detail::WristProblem& p,
                                       double& noise) {
   p = armkin::detail::makeWristProblem(T);
-  double samples[armkin::detail::kSampleCount];
-  noise = 0.0;
-  for (int k = 0; k < armkin::detail::kSampleCount; ++k) {
-    double n = 0.0;
-    samples[k] = armkin::detail::branchProduct(p, armkin::detail::kSampleCos[k], armkin::detail::kSampleSin[k], n);
-    noise = std::max(noise, n);
-  }
-  return armkin::detail::interpolateSamples(samples);
+  return armkin::detail::reducePose(p, noise);
 }
 
 void BM_ArmIkReduce(benchmark::State& state) {

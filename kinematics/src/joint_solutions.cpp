@@ -13,7 +13,6 @@
 #include <cmath>
 #include <limits>
 
-#include "detail/angle_tables.hpp"
 #include "detail/exact_arithmetic.hpp"
 #include "detail/joint_polish.hpp"
 #include "detail/solution_set.hpp"
@@ -279,14 +278,8 @@ JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept
     if (set.count() > 0) return set.finish(T, reference);
   }
 
-  double samples[detail::kSampleCount];
   double noise = 0.0;
-  for (int k = 0; k < detail::kSampleCount; ++k) {
-    double n = 0.0;
-    samples[k] = detail::branchProduct(p, detail::kSampleCos[k], detail::kSampleSin[k], n);
-    if (n > noise) noise = n;
-  }
-  const detail::TrigPolynomial poly = detail::interpolateSamples(samples);
+  const detail::TrigPolynomial poly = detail::reducePose(p, noise);
   const detail::TrigRoots roots = detail::findRealRoots(poly, detail::SearchBand{p.w[0], p.w[1]}, noise);
   for (int i = 0; i < roots.count; ++i) {
     if (roots.root[i].cluster) scanCluster(T, p, roots.root[i].lo, roots.root[i].hi, set);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "detail/angle_tables.hpp"
 #include "detail/exact_arithmetic.hpp"
 #include "detail/trig.hpp"
 
@@ -194,6 +195,17 @@ BranchPoint solveBranch(const WristProblem& p, double q1, double c1, double s1, 
   b.q.q5 = arctangent2(s5, c5);
   b.q.q6 = arctangent2(s6, c6);
   return b;
+}
+
+TrigPolynomial reducePose(const WristProblem& p, double& noise) noexcept {
+  double samples[kSampleCount];
+  noise = 0.0;
+  for (int k = 0; k < kSampleCount; ++k) {
+    double n = 0.0;
+    samples[k] = branchProduct(p, kSampleCos[k], kSampleSin[k], n);
+    if (n > noise) noise = n;
+  }
+  return interpolateSamples(samples);
 }
 
 }  // namespace armkin::detail

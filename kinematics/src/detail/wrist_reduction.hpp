@@ -14,6 +14,8 @@
 #include <armkin/joint_vector.hpp>
 #include <armkin/pose.hpp>
 
+#include "trig_polynomial.hpp"
+
 namespace armkin::detail {
 
 struct WristProblem {
@@ -30,6 +32,10 @@ WristProblem makeWristProblem(const PoseMatrix& T) noexcept;
 // is then real).
 // noise: what the value may be off by through rounding (a bound of sorts).
 double branchProduct(const WristProblem& p, double c1, double s1, double& noise) noexcept;
+
+// The stage itself: the polynomial through branchProduct at its 17 sample
+// angles; noise, the largest of the samples' rounding bounds.
+TrigPolynomial reducePose(const WristProblem& p, double& noise) noexcept;
 
 // The value a . u5 of the four branches at (c1, s1): index bit 0 set for
 // c4 < 0, bit 1 for the second elbow (the signs solveBranch takes).
