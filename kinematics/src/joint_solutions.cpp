@@ -184,7 +184,10 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
                  detail::SolutionSet& set) noexcept {
   constexpr int kUniform = 129;
   constexpr int kEdgeSamples = 48;  // per edge, half on either side
-  constexpr int kMostSamples = kUniform + 2 * (kEdgeSamples + 2);
+  // Where the wrist band and an elbow edge cross, three or four edges can
+  // lie within a few samples of each other.
+  constexpr int kMostEdges = 6;
+  constexpr int kMostSamples = kUniform + kMostEdges * (kEdgeSamples + 2);
   // The cluster's ends are only as sharp as F's values: the margin takes in
   // branch roots just beyond them.
   const double margin = 1e-4;
@@ -221,17 +224,20 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
   // them.
   // Both sides are sampled.
   int edges = 0;
-  for (int i = 0; i + 1 < uniform && edges < 2; ++i) {
-    if (domain[i] == domain[i + 1]) continue;
-    const bool band = (domain[i] ^ domain[i + 1]) & 1;
-    const double edge = domainEdge(p, x[i], x[i + 1], band);
-    double d = step;
-    for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.25) {
-      x[kSamples++] = edge + d;
-      x[kSamples++] = edge - d;
+  for (int i = 0; i + 1 < uniform && edges < kMostEdges; ++i) {
+    const int changed = domain[i] ^ domain[i + 1];
+    // The band's edge and an elbow edge may both lie between two samples.
+    for (int kind = 1; kind <= 2 && edges < kMostEdges; ++kind) {
+      if (!(changed & kind)) continue;
+      const double edge = domainEdge(p, x[i], x[i + 1], kind == 1);
+      double d = step;
+      for (int k = 1; k <= kEdgeSamples / 2; ++k, d *= 0.25) {
+        x[kSamples++] = edge + d;
+        x[kSamples++] = edge - d;
+      }
+      x[kSamples++] = edge;
+      ++edges;
     }
-    x[kSamples++] = edge;
-    ++edges;
   }
   // In order: the few edge samples among themselves (insertion sort), then
   // merged with the uniform ones, which go first where two are equal.
@@ -262,6 +268,15 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
                  magnitude(v[b][i]) <= magnitude(v[b][i + 1]) && magnitude(v[b][i]) < kBranchAtCluster &&
                  (v[b][i - 1] > 0.0) == (v[b][i] > 0.0) && !flatAt(v[b], i)) {
         resolveDip(T, p, b, x[i - 1], x[i], x[i + 1], v[b][i], set);
+      } else if ((i == 0 || i + 1 == kSamples) && kSamples > 1 && magnitude(v[b][i]) < kBranchAtCluster) {
+        // Still falling at an end of the scan: the dip lies beyond it, within
+        // a step.
+        const int in = i == 0 ? 1 : i - 1;
+        if (magnitude(v[b][i]) < magnitude(v[b][in]) && (v[b][in] > 0.0) == (v[b][i] > 0.0)) {
+          const double out = x[i] + (x[i] - x[in]);
+          const double lo = i == 0 ? out : x[in], hi = i == 0 ? x[in] : out;
+          resolveDip(T, p, b, lo, x[i], hi, v[b][i], set);
+        }
       }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "detail/exact_arithmetic.hpp"
 #include "detail/joint_polish.hpp"
+#include "detail/trig.hpp"
 
 namespace armkin::detail {
 
@@ -73,6 +74,72 @@ bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
   return false;
 }
 
+// Two columns of one valley: at a singular pose the solutions that meet
+// there form a thin valley of near-solutions, and the candidates polished
+// on it land a little apart (about 1e-6 at the zero pose). Columns closer
+// than this in every joint, joined by a straight path on which every point
+// meets the residual bound, are one solution.
+constexpr double kValleyReach = 1e-4;
+constexpr int kValleyPoints = 8;
+// Candidates polished to one regular solution agree to about 1e-12 rad;
+// merged candidates farther apart than this (squared) may straddle a fold.
+constexpr double kSpreadOfOne = 1e-18;
+
+bool within(const JointVector& a, const JointVector& b, double reach) noexcept {
+  for (int k = 0; k < 6; ++k)
+    if (!(magnitude(wrapNear(angles(a)[k] - angles(b)[k], 0.0)) <= reach)) return false;
+  return true;
+}
+
+// b's angles the turn nearest a's.
+JointVector nearestTurn(const JointVector& b, const JointVector& a) noexcept {
+  JointVector r;
+  for (int k = 0; k < 6; ++k) (&r.q1)[k] = angles(a)[k] + wrapNear(angles(b)[k] - angles(a)[k], 0.0);
+  return r;
+}
+
+bool joinedByValley(const PoseMatrix& T, const JointVector& a, const JointVector& b) noexcept {
+  if (!within(a, b, kValleyReach)) return false;
+  const JointVector c = nearestTurn(b, a);
+  for (int i = 1; i < kValleyPoints; ++i) {
+    const double t = double(i) / kValleyPoints;
+    JointVector q;
+    for (int k = 0; k < 6; ++k) (&q.q1)[k] = angles(a)[k] + t * (angles(c)[k] - angles(a)[k]);
+    if (!(poseResidual(computeEndEffectorPose(q), T) <= kResidualBound)) return false;
+  }
+  return true;
+}
+
+// det J, up to a positive factor, from its factors: the shoulder
+// A = 0.28 s2 + 0.245 s23, the elbow B = 0.245 s3 + 0.057 c3 c4 and the
+// wrist's C = 0.057 c4 s2 (0.28 s3 s4 - 0.01 c4); det J = -0.28 (s5 A B +
+// c5 C). Only its sign is used, which the factored form gets right where
+// the 6x6 determinant is lost in rounding.
+double determinantSign(const JointVector& q) noexcept {
+  const double s2 = sine(q.q2), s3 = sine(q.q3), c3 = cosine(q.q3);
+  const double s4 = sine(q.q4), c4 = cosine(q.q4), s5 = sine(q.q5), c5 = cosine(q.q5);
+  const double s23 = sine(q.q2 - q.q3);
+  const double a = 0.28 * s2 + 0.245 * s23;
+  const double b = 0.245 * s3 + 0.057 * c3 * c4;
+  const double c = 0.057 * c4 * s2 * (0.28 * s3 * s4 - 0.01 * c4);
+  return -(s5 * a * b + c5 * c);
+}
+
+// Where det J changes sign on the straight path from a to b (its signs at
+// the ends opposite): the fold where the valley's solutions meet.
+JointVector foldBetween(const JointVector& a, double da, const JointVector& b) noexcept {
+  double lo = 0.0, hi = 1.0;
+  JointVector q = a;
+  for (int i = 0; i < 60; ++i) {
+    const double t = 0.5 * (lo + hi);
+    for (int k = 0; k < 6; ++k) (&q.q1)[k] = angles(a)[k] + t * (angles(b)[k] - angles(a)[k]);
+    const double d = determinantSign(q);
+    if (d == 0.0) break;
+    if ((d > 0.0) == (da > 0.0)) lo = t; else hi = t;
+  }
+  return q;
+}
+
 }  // namespace
 
 static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six packed doubles");
@@ -98,6 +165,11 @@ void SolutionSet::offer(const JointVector& q, double residual) noexcept {
   if (!(residual <= kResidualBound)) return;
   for (int i = 0; i < count_; ++i)
     if (sameSolution(q_[i], q)) {
+      const double spread = distanceSquared(nearestTurn(q, first_[i]), first_[i]);
+      if (spread > spread_[i]) {
+        spread_[i] = spread;
+        farthest_[i] = q;
+      }
       if (residual < residual_[i]) {
         q_[i] = q;
         residual_[i] = residual;
@@ -107,6 +179,9 @@ void SolutionSet::offer(const JointVector& q, double residual) noexcept {
   if (count_ < kCapacity) {
     q_[count_] = q;
     residual_[count_] = residual;
+    first_[count_] = q;
+    farthest_[count_] = q;
+    spread_[count_] = 0.0;
     ++count_;
   }
 }
@@ -147,6 +222,68 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
       index[same] = i;
     }
   }
+  // One column per valley, at its centre where that meets the bound (the
+  // singular configuration, to the precision the pose fixes it), else its
+  // best column.
+  int group[kCapacity];
+  for (int g = 0; g < kept; ++g) group[g] = g;
+  for (int g = 0; g < kept; ++g)
+    for (int h = g + 1; h < kept; ++h)
+      if (group[h] == h && joinedByValley(T, wrapped[index[g]], wrapped[index[h]])) group[h] = group[g];
+  int joined = 0;
+  for (int g = 0; g < kept; ++g) {
+    if (group[g] != g) continue;
+    int members = 0, best = index[g];
+    double sum[6] = {};
+    for (int h = g; h < kept; ++h) {
+      if (group[h] != g) continue;
+      const JointVector m = nearestTurn(wrapped[index[h]], wrapped[index[g]]);
+      for (int k = 0; k < 6; ++k) sum[k] += angles(m)[k];
+      if (residual[index[h]] < residual[best]) best = index[h];
+      ++members;
+    }
+    if (members > 1 || spread_[index[g]] > kSpreadOfOne) {
+      // The fold, where det J changes sign between two of the valley's
+      // columns (the two farthest apart); the valley's mean without one.
+      JointVector centre;
+      for (int k = 0; k < 6; ++k) (&centre.q1)[k] = sum[k] / members;
+      double widest = -1.0;
+      for (int h = g; h < kept; ++h)
+        for (int m = h + 1; m < kept; ++m) {
+          if (group[h] != g || group[m] != g) continue;
+          const JointVector a = nearestTurn(wrapped[index[h]], wrapped[index[g]]);
+          const JointVector b = nearestTurn(wrapped[index[m]], wrapped[index[g]]);
+          const double da = determinantSign(a), db = determinantSign(b);
+              const double apart = distanceSquared(a, b);
+          if (((da > 0.0 && db < 0.0) || (da < 0.0 && db > 0.0)) && apart > widest) {
+            widest = apart;
+            centre = foldBetween(a, da, b);
+          }
+        }
+      // Within one column: the candidates merged into it.
+      for (int h = g; h < kept; ++h) {
+        const int i = index[h];
+        if (group[h] != g || !(spread_[i] > kSpreadOfOne)) continue;
+        const JointVector a = nearestTurn(first_[i], wrapped[index[g]]);
+        const JointVector b = nearestTurn(farthest_[i], wrapped[index[g]]);
+        const double da = determinantSign(a), db = determinantSign(b);
+        const double apart = distanceSquared(a, b);
+        if (((da > 0.0 && db < 0.0) || (da < 0.0 && db > 0.0)) && apart > widest) {
+          widest = apart;
+          centre = foldBetween(a, da, b);
+        }
+      }
+      centre = wrapAll(centre, reference);
+      const double r = poseResidual(computeEndEffectorPose(centre), T);
+      if (r <= kResidualBound) {
+        wrapped[best] = centre;
+        residual[best] = r;
+        key[best] = reference ? distanceSquared(centre, *reference) : 0.0;
+      }
+    }
+    index[joined++] = best;
+  }
+  kept = joined;
   // Insertion sort: at most a few dozen entries.
   for (int i = 1; i < kept; ++i) {
     const int v = index[i];

@@ -17,7 +17,14 @@ constexpr double kCellStep = 2.0 * kPi / kGridCells;
 // a cluster. The polish on the exact kinematics takes it from there.
 constexpr double kMinSignCell = 1e-11;
 constexpr double kMinTouchCell = 1e-6;
-// Work bound for degenerate polynomials (the free-q1 family makes F vanish).
+// A value within F's error of zero has no known sign: a cell with such an
+// end is split down to this width and then handed over as a cluster, where
+// the branches are searched one by one (an exact zero at a grid point, a
+// multiple root where several branches vanish at one q1, F lost in its
+// error over a stretch near the free-q1 family).
+constexpr double kUnsignedCell = 1.0 / 512.0;
+// Work bound for degenerate polynomials: past it, every cell left is a
+// cluster.
 constexpr int kMaxCells = 4096;
 
 double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
@@ -267,13 +274,23 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
     while (depth > 0) {
       const Cell cell = stack[--depth];
       // (A grid cell was checked against the band above.)
-      if (++cells > kMaxCells || (depth > 0 && outsideBand(searchBand, cell))) continue;
+      if (depth > 0 && outsideBand(searchBand, cell)) continue;
       const double h = cell.hi.x - cell.lo.x;
+      if (++cells > kMaxCells) {
+        add(cell.lo.x, cell.hi.x, true);
+        continue;
+      }
       Point mid{};
       Taylor model{};
       bool haveMid = false;
-      if (cell.lo.f == 0.0) {
-        add(cell.lo.x, cell.lo.x, false);
+      if (magnitude(cell.lo.f) <= bounds.noise || magnitude(cell.hi.f) <= bounds.noise) {
+        if (h <= kUnsignedCell || depth + 2 > 64) {
+          add(cell.lo.x, cell.hi.x, true);
+        } else {
+          mid = midpoint(p, cell.lo, cell.hi, nullptr);
+          stack[depth++] = Cell{mid, cell.hi};
+          stack[depth++] = Cell{cell.lo, mid};
+        }
         continue;
       }
       // A cell is split while its bound is dominated by the Taylor term;
@@ -347,6 +364,18 @@ TrigRoots findRealRoots(const TrigPolynomial& p, const SearchBand& band, double 
         stack[depth++] = Cell{mid, cell.hi};
         stack[depth++] = Cell{cell.lo, mid};
       }
+    }
+  }
+  // A cluster at the end of the turn and one at its start are one stretch
+  // across x = pi: scanned as one, so that a dip at the seam is seen from
+  // both sides.
+  if (roots.count >= 2) {
+    TrigRoot& first = roots.root[0];
+    TrigRoot& last = roots.root[roots.count - 1];
+    if (first.cluster && last.cluster && first.lo == -kPi && last.hi >= kPi - 1e-12) {
+      last.hi = first.hi + 2.0 * kPi;
+      for (int i = 1; i < roots.count; ++i) roots.root[i - 1] = roots.root[i];
+      --roots.count;
     }
   }
   return roots;

@@ -28,6 +28,12 @@ class SolutionSet {
   int count_ = 0;
   JointVector q_[kCapacity];
   double residual_[kCapacity] = {};
+  // Of the candidates merged into each solution, the first and the one
+  // farthest from it: at a singular pose they may lie on either side of
+  // the fold where the solutions meet.
+  JointVector first_[kCapacity];
+  JointVector farthest_[kCapacity];
+  double spread_[kCapacity] = {};
 };
 
 // x moved by a whole number of turns into (center - pi, center + pi]; into
