@@ -74,7 +74,9 @@ inline ArmikError poseError(const PoseCheck& check) {
       break;
     case PoseDefect::notOrthonormal:
       std::snprintf(e.message, sizeof e.message,
-                    "T(1:3,1:3) is not a rotation: max |R'R - I| is %s, more than 1e-09.", value.text);
+                    "T(1:3,1:3) is not a rotation: max |R'R - I| is %s, more than 1e-05; "
+                    "orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'.",
+                    value.text);
       break;
     case PoseDefect::notProperRotation:
     case PoseDefect::none:

@@ -281,16 +281,71 @@ void scanCluster(const PoseMatrix& T, const WristProblem& p, double lo, double h
     }
 }
 
+// max |RᵀR − I| of T's rotation block.
+double rotationDefect(const PoseMatrix& T) noexcept {
+  double worst = 0.0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double dot = 0.0;
+      for (int k = 1; k <= 3; ++k) dot += T(k, i) * T(k, j);
+      const double d = magnitude(dot - (i == j ? 1.0 : 0.0));
+      if (d > worst) worst = d;
+    }
+  return worst;
+}
+
+// T with its rotation block replaced by the nearest rotation (the polar
+// factor, by Newton's iteration R <- (R + R^-T)/2, which converges
+// quadratically from a block this close to orthonormal).
+PoseMatrix nearestProperPose(const PoseMatrix& T) noexcept {
+  PoseMatrix n = T;
+  for (int it = 0; it < 8; ++it) {
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = n(i + 1, j + 1);
+    // Cofactors: R^-T = cof(R) / det R.
+    double cof[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        cof[i][j] = m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1];
+      }
+    const double det = m[0][0] * cof[0][0] + m[0][1] * cof[0][1] + m[0][2] * cof[0][2];
+    double change = 0.0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double next = 0.5 * (m[i][j] + cof[i][j] / det);
+        change = magnitude(next - m[i][j]) > change ? magnitude(next - m[i][j]) : change;
+        n(i + 1, j + 1) = next;
+      }
+    if (change <= 1e-17) break;
+  }
+  return n;
+}
+
+JointSolutions solveProper(const PoseMatrix& T, const JointVector* reference) noexcept;
+
 JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept {
   if (checkPose(T).defect != PoseDefect::none) return {};
+  if (!(rotationDefect(T) > kExactRotation)) return solveProper(T, reference);
+  // The solutions of the nearest proper pose, each residual against T as
+  // given.
+  JointSolutions s = solveProper(nearestProperPose(T), reference);
+  for (int k = 0; k < s.count; ++k) s.residual[k] = detail::poseResidual(computeEndEffectorPose(s.q[k]), T);
+  return s;
+}
+
+JointSolutions solveProper(const PoseMatrix& T, const JointVector* reference) noexcept {
   const WristProblem p = detail::makeWristProblem(T);
   detail::SolutionSet set;
 
   if (isFreeJoint1(p)) {
+    // The family's members at the pinned q1 stand for it; the search below
+    // adds every solution off the family (the other branches'). Within the
+    // tolerance but too far off the family for q1 to stay put under the
+    // residual bound, nothing is pinned and the search finds all.
     solveAt(T, p, reference ? reference->q1 : 0.0, 1.0, true, set);
-    // Within the tolerance but too far off the family for q1 to stay put
-    // under the residual bound: the finitely many solutions are searched.
-    if (set.count() > 0) return set.finish(T, reference);
+    set.holdFamily();
   }
 
   double noise = 0.0;
@@ -311,15 +366,8 @@ PoseCheck checkPose(const PoseMatrix& T) noexcept {
       const double v = T(r, c);
       if (!(v - v == 0.0)) return PoseCheck{PoseDefect::nonFinite, v, r, c};
     }
-  double worst = 0.0;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      double dot = 0.0;
-      for (int k = 1; k <= 3; ++k) dot += T(k, i) * T(k, j);
-      const double d = magnitude(dot - (i == j ? 1.0 : 0.0));
-      if (d > worst) worst = d;
-    }
-  if (worst > 1e-9) return PoseCheck{PoseDefect::notOrthonormal, worst, 0, 0};
+  const double worst = rotationDefect(T);
+  if (worst > kRotationTolerance) return PoseCheck{PoseDefect::notOrthonormal, worst, 0, 0};
   const double det = T(1, 1) * (T(2, 2) * T(3, 3) - T(3, 2) * T(2, 3)) -
                      T(1, 2) * (T(2, 1) * T(3, 3) - T(3, 1) * T(2, 3)) +
                      T(1, 3) * (T(2, 1) * T(3, 2) - T(3, 1) * T(2, 2));

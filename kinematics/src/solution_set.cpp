@@ -1,5 +1,8 @@
 #include "detail/solution_set.hpp"
 
+#include <armkin/jacobian.hpp>
+
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -77,9 +80,13 @@ bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
 // Two columns of one valley: at a singular pose the solutions that meet
 // there form a thin valley of near-solutions, and the candidates polished
 // on it land a little apart (about 1e-6 at the zero pose). Columns closer
-// than this in every joint, joined by a straight path on which every point
-// meets the residual bound, are one solution.
+// than kValleyReach in every joint, joined by a straight path on which
+// every point is as close to the pose as its rounding lets a solution be
+// (kValleyResidual, about 50 ulps of an entry near 1), are one solution.
+// Two exact solutions a fold apart (a pose moved 1e-8 off a singular one)
+// have the residual rise far above that between them, and stay two.
 constexpr double kValleyReach = 1e-4;
+constexpr double kValleyResidual = 1e-14;
 constexpr int kValleyPoints = 8;
 // Candidates polished to one regular solution agree to about 1e-12 rad;
 // merged candidates farther apart than this (squared) may straddle a fold.
@@ -105,7 +112,7 @@ bool joinedByValley(const PoseMatrix& T, const JointVector& a, const JointVector
     const double t = double(i) / kValleyPoints;
     JointVector q;
     for (int k = 0; k < 6; ++k) (&q.q1)[k] = angles(a)[k] + t * (angles(c)[k] - angles(a)[k]);
-    if (!(poseResidual(computeEndEffectorPose(q), T) <= kResidualBound)) return false;
+    if (!(poseResidual(computeEndEffectorPose(q), T) <= kValleyResidual)) return false;
   }
   return true;
 }
@@ -140,6 +147,91 @@ JointVector foldBetween(const JointVector& a, double da, const JointVector& b) n
   return q;
 }
 
+// q and a member of the free-q1 family differ by a turn of q1 that q6 takes
+// up (axis 6 vertical too, either way up): q2 ... q5 agree, and so does
+// q1 + q6 or q1 - q6.
+bool onFamilyOf(const JointVector& q, const JointVector& member) noexcept {
+  for (int k = 1; k < 5; ++k)
+    if (!(magnitude(wrapNear(angles(q)[k] - angles(member)[k], 0.0)) <= kSameSolution)) return false;
+  const double sum = wrapNear((q.q1 + q.q6) - (member.q1 + member.q6), 0.0);
+  const double difference = wrapNear((q.q1 - q.q6) - (member.q1 - member.q6), 0.0);
+  return magnitude(sum) <= kSameSolution || magnitude(difference) <= kSameSolution;
+}
+
+// J's direction of least stretch at q: inverse iteration on JᵀJ (a few
+// steps suffice where J is nearly singular, the only place it is asked).
+void leastStretch(const JointVector& q, double (&n)[6]) noexcept {
+  const JacobianMatrix J = computeGeometricJacobian(q);
+  double g[6][6];
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      double sum = 0.0;
+      for (int r = 1; r <= 6; ++r) sum += J(r, i + 1) * J(r, j + 1);
+      g[i][j] = sum + (i == j ? 1e-20 : 0.0);
+    }
+  for (int k = 0; k < 6; ++k) n[k] = 1.0 / (k + 2);
+  for (int it = 0; it < 4; ++it) {
+    double m[6][7];
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) m[i][j] = g[i][j];
+      m[i][6] = n[i];
+    }
+    for (int k = 0; k < 6; ++k) {
+      int p = k;
+      for (int r = k + 1; r < 6; ++r)
+        if (magnitude(m[r][k]) > magnitude(m[p][k])) p = r;
+      for (int c = 0; c < 7; ++c) {
+        const double t = m[k][c];
+        m[k][c] = m[p][c];
+        m[p][c] = t;
+      }
+      if (m[k][k] == 0.0) return;
+      for (int r = k + 1; r < 6; ++r) {
+        const double f = m[r][k] / m[k][k];
+        for (int c = k; c < 7; ++c) m[r][c] -= f * m[k][c];
+      }
+    }
+    double norm = 0.0;
+    for (int k = 5; k >= 0; --k) {
+      double v = m[k][6];
+      for (int c = k + 1; c < 6; ++c) v -= m[k][c] * n[c];
+      n[k] = v / m[k][k];
+    }
+    for (int k = 0; k < 6; ++k) norm += n[k] * n[k];
+    norm = std::sqrt(norm);
+    if (!(norm > 0.0)) return;
+    for (int k = 0; k < 6; ++k) n[k] /= norm;
+  }
+}
+
+// A column on a fold's valley, whose pose cannot tell it from the fold
+// (every point between meets kValleyResidual), moved onto the fold: where
+// det J changes sign along J's direction of least stretch. Unchanged where
+// det J is not small, or no such point lies within 1e-5 rad.
+JointVector ontoFold(const PoseMatrix& T, const JointVector& q) noexcept {
+  const double d0 = determinantSign(q);
+  if (!(magnitude(d0) < 1e-6) || d0 == 0.0) return q;
+  double n[6];
+  leastStretch(q, n);
+  auto along = [&](double t) {
+    JointVector p;
+    for (int k = 0; k < 6; ++k) (&p.q1)[k] = angles(q)[k] + t * n[k];
+    return p;
+  };
+  for (double h = 1e-8; h <= 1e-5; h *= 4.0) {
+    for (double side : {1.0, -1.0}) {
+      const JointVector far = along(side * h);
+      const double d = determinantSign(far);
+      if (!((d > 0.0) != (d0 > 0.0))) continue;
+      const JointVector fold = foldBetween(q, d0, far);
+      return joinedByValley(T, q, fold) && poseResidual(computeEndEffectorPose(fold), T) <= kValleyResidual
+                 ? fold
+                 : q;
+    }
+  }
+  return q;
+}
+
 }  // namespace
 
 static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six packed doubles");
@@ -163,6 +255,8 @@ double wrapNear(double x, double center) noexcept {
 
 void SolutionSet::offer(const JointVector& q, double residual) noexcept {
   if (!(residual <= kResidualBound)) return;
+  for (int i = 0; i < family_; ++i)
+    if (onFamilyOf(q, q_[i])) return;
   for (int i = 0; i < count_; ++i)
     if (sameSolution(q_[i], q)) {
       const double spread = distanceSquared(nearestTurn(q, first_[i]), first_[i]);
@@ -279,6 +373,15 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
         wrapped[best] = centre;
         residual[best] = r;
         key[best] = reference ? distanceSquared(centre, *reference) : 0.0;
+      }
+    }
+    const JointVector onFold = wrapAll(ontoFold(T, wrapped[best]), reference);
+    if (!sameBits(onFold, wrapped[best])) {
+      const double r = poseResidual(computeEndEffectorPose(onFold), T);
+      if (r <= kResidualBound) {
+        wrapped[best] = onFold;
+        residual[best] = r;
+        key[best] = reference ? distanceSquared(onFold, *reference) : 0.0;
       }
     }
     index[joined++] = best;

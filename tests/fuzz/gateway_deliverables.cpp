@@ -140,7 +140,7 @@ const char* const kArmikErrors =
     "armkin:armik:nonFinite\\|(T\\([1-3],[1-4]\\) is (NaN|Inf|-Inf): every entry of T\\(1:3,1:4\\) must be finite\\."
     "|q0\\([1-6]\\) is (NaN|Inf|-Inf): the joint angles q0\\(1:6\\) must be finite\\.)"
     "|armkin:armik:notRotation\\|T\\(1:3,1:3\\) is not a rotation: "
-    "(max \\|R'R - I\\| is ([-+.e0-9]+|Inf), more than 1e-09\\.|det R is -?[-+.e0-9]+, not positive\\.)";
+    "(max \\|R'R - I\\| is ([-+.e0-9]+|Inf), more than 1e-05; orthonormalize it first, e\\.g\\. \\[U, ~, V\\] = svd\\(R\\); R = U\\*V'\\.|det R is -?[-+.e0-9]+, not positive\\.)";
 
 bool sameDouble(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);

@@ -397,7 +397,7 @@ TEST_F(ArmikGatewayTest, ARefusedPoseFailsWithItsIdentifierAndMessage) {
   twoFaults(3, 1) = kInf;
   twoFaults(1, 4) = -kInf;
   const std::vector<double> R2{2, 0, 0, 0, 2, 0, 0, 0, 2};         // R'R - I = 3 I
-  const std::vector<double> skewed{1, 1e-6, 0, 0, 1, 0, 0, 0, 1};  // off by 1e-6
+  const std::vector<double> skewed{1, 1e-4, 0, 0, 1, 0, 0, 0, 1};  // off by 1e-4
   const std::vector<double> mirror{1, 0, 0, 0, 1, 0, 0, 0, -1};    // det R = -1
   const std::vector<double> nanQ0{kNaN, 0, 0, 0, 0, 0};
   struct Case {
@@ -414,9 +414,9 @@ TEST_F(ArmikGatewayTest, ARefusedPoseFailsWithItsIdentifierAndMessage) {
       {"T's fault before q0's", nan23, nanQ0, armkin::mex::kArmikNonFinite,
        "T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
       {"twice a rotation", pose(R2, 0.2, 0.1, 0.5), {}, armkin::mex::kArmikNotRotation,
-       "T(1:3,1:3) is not a rotation: max |R'R - I| is 3, more than 1e-09."},
-      {"off by 1e-6", pose(skewed, 0.2, 0.1, 0.5), kQColumn, armkin::mex::kArmikNotRotation,
-       "T(1:3,1:3) is not a rotation: max |R'R - I| is 1e-06, more than 1e-09."},
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 3, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+      {"off by 1e-4", pose(skewed, 0.2, 0.1, 0.5), kQColumn, armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
       {"a mirror", pose(mirror, 0.2, 0.1, 0.5), nanQ0, armkin::mex::kArmikNotRotation,
        "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
   };
@@ -448,11 +448,11 @@ TEST(ArmikErrors, MessagesSayWhatIsWrongAndByHowMuch) {
       {armkin::mex::poseError(PoseCheck{PoseDefect::nonFinite, kInf, 3, 2}), armkin::mex::kArmikNonFinite,
        "T(3,2) is Inf: every entry of T(1:3,1:4) must be finite."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 1.23456e-5, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e-05, more than 1e-09."},
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e-05, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 0.0123456, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-09."},
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 123456.0, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e+05, more than 1e-09."},
+       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e+05, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, -0.999999999, 0, 0}),
        armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, 0.0, 0, 0}),

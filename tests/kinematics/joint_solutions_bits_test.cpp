@@ -42,7 +42,7 @@ TEST(JointSolutionsBits, DigestOverFixedPoses) {
     digest.add(armkin::computeJointSolutions(T, armkin::JointVector{0.1 * i, -0.2, 0.3, 7.0, -0.5, 0.6}));
   }
 #if defined(__GLIBC__) && defined(__x86_64__)
-  EXPECT_EQ(digest.value, 0xe2daa3d514e34d53ull) << std::hex << digest.value;
+  EXPECT_EQ(digest.value, 0x99b9dc8c6d9c79ffull) << std::hex << digest.value;
 #else
   GTEST_SKIP() << "digest pinned for glibc on x86-64; here " << std::hex << digest.value;
 #endif

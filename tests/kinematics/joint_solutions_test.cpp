@@ -337,10 +337,10 @@ TEST(JointSolutions, CheckPoseNamesTheFirstDefect) {
   t(1, 4) = -inf;
   cases.push_back({"-Inf position", t, PoseDefect::nonFinite, 1, 4});
   t = good;
-  for (int r = 1; r <= 3; ++r) t(r, 1) *= 1.0 + 2e-9;
+  for (int r = 1; r <= 3; ++r) t(r, 1) *= 1.0 + 2e-5;
   cases.push_back({"stretched column", t, PoseDefect::notOrthonormal, 0, 0});
   t = good;
-  t(1, 2) += 4e-10;  // within 1e-9
+  t(1, 2) += 4e-6;  // within 1e-5: solved at the nearest rotation
   cases.push_back({"nearly orthonormal", t, PoseDefect::none, 0, 0});
   t = good;
   for (int r = 1; r <= 3; ++r) t(r, 3) = -t(r, 3);
@@ -359,8 +359,8 @@ TEST(JointSolutions, CheckPoseNamesTheFirstDefect) {
     }
   }
   t = good;
-  for (int r = 1; r <= 3; ++r) t(r, 1) *= 1.0 + 2e-9;
-  EXPECT_NEAR(armkin::checkPose(t).value, 4e-9, 1e-12);
+  for (int r = 1; r <= 3; ++r) t(r, 1) *= 1.0 + 2e-5;
+  EXPECT_NEAR(armkin::checkPose(t).value, 4.00004e-5, 1e-12);
   t = good;
   for (int r = 1; r <= 3; ++r) t(r, 3) = -t(r, 3);
   EXPECT_NEAR(armkin::checkPose(t).value, -1.0, 1e-12);

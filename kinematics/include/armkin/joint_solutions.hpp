@@ -5,12 +5,20 @@
 //   - The pose is read from T(1..3, 1..3) (rotation) and T(1..3, 4)
 //     (position), as computeEndEffectorPose writes them; row 4 is not read.
 //   - checkPose says whether those 12 entries are usable: all finite, and
-//     the rotation block a proper rotation (max |RᵀR − I| ≤ 1e-9, det R > 0).
-//     computeJointSolutions assumes they are; for a pose checkPose refuses
-//     it returns no solution.
+//     the rotation block R within kRotationTolerance of a proper rotation
+//     (max |RᵀR − I| ≤ 1e-5, det R > 0; a pose typed to 6 decimals is off by
+//     up to about 3e-6). For a pose checkPose refuses computeJointSolutions
+//     returns no solution.
+//   - Near-rotations: where max |RᵀR − I| > kExactRotation (1e-13; what
+//     computeEndEffectorPose writes is orthonormal to about 1e-16), the
+//     solutions are those of the nearest proper pose T̂: the same position,
+//     and in place of R the rotation nearest it (its polar factor).
 //   - Every returned solution k carries residual[k], the largest absolute
 //     difference between computeEndEffectorPose(q[k]) and T over the 12
-//     entries read; every returned residual is ≤ kResidualBound.
+//     entries read, measured against T as given. Each solution meets
+//     kResidualBound against the pose solved, T or T̂: residual[k] ≤
+//     kResidualBound for a T within kExactRotation of a rotation, and
+//     otherwise shows by how much T's rotation block is off.
 //   - Complete: every solution is found, including at and near singular
 //     poses, where solutions coalesce. Distinct solutions differ by more
 //     than 1e-6 rad in at least one joint, modulo 2*pi. Merge rule:
@@ -43,6 +51,8 @@ namespace armkin {
 
 inline constexpr int kMaxJointSolutions = 16;
 inline constexpr double kResidualBound = 1e-12;
+inline constexpr double kRotationTolerance = 1e-5;
+inline constexpr double kExactRotation = 1e-13;
 
 struct JointSolutions {
   int count = 0;  // 0 … kMaxJointSolutions
@@ -54,7 +64,7 @@ struct JointSolutions {
 enum class PoseDefect {
   none,
   nonFinite,         // T(row, column) is NaN or ±Inf; value holds it
-  notOrthonormal,    // value = max |RᵀR − I| > 1e-9
+  notOrthonormal,    // value = max |RᵀR − I| > kRotationTolerance
   notProperRotation  // value = det R ≤ 0
 };
 

@@ -16,6 +16,11 @@ inline constexpr double kSameSolution = 1e-6;
 class SolutionSet {
  public:
   void offer(const JointVector& q, double residual) noexcept;
+  // Where joint 1 is free (W on axis 1, the approach vertical), the
+  // solutions held so far stand for their family: a later candidate that
+  // differs from one of them only by a turn of q1 taken up by q6 (every
+  // other joint within the merge distance) is not offered.
+  void holdFamily() noexcept { family_ = count_; }
   // Wrapped into (-pi, pi] and in ascending q1, then q2, ...; or, with a
   // reference, each angle the representative nearest the reference's and
   // nearest solutions first. Residuals are those of the wrapped angles
@@ -26,6 +31,7 @@ class SolutionSet {
  private:
   static constexpr int kCapacity = 64;
   int count_ = 0;
+  int family_ = 0;
   JointVector q_[kCapacity];
   double residual_[kCapacity] = {};
   // Of the candidates merged into each solution, the first and the one
