@@ -25,12 +25,14 @@ double magnitude(double v) noexcept { return v < 0.0 ? -v : v; }
 // Solves J x = e in place by Gaussian elimination with full pivoting;
 // pivots below 1e-13 of the first leave their unknown at 0 (a minimal step
 // in the directions the Jacobian loses at a singular pose).
-void solveSingularSafe(double (&m)[6][6], double (&e)[6], double (&x)[6], bool keepQ1) noexcept {
+// Returns the smallest pivot taken over the first (0 when a pivot was left
+// out): how near J is to singular.
+double solveSingularSafe(double (&m)[6][6], double (&e)[6], double (&x)[6], bool keepQ1) noexcept {
   int col[6] = {0, 1, 2, 3, 4, 5};
   if (keepQ1)
     for (int r = 0; r < 6; ++r) m[r][0] = 0.0;
   int rank = 0;
-  double first = 0.0;
+  double first = 0.0, least = 0.0;
   for (int k = 0; k < 6; ++k) {
     int pr = k, pc = k;
     double best = -1.0;
@@ -43,6 +45,7 @@ void solveSingularSafe(double (&m)[6][6], double (&e)[6], double (&x)[6], bool k
         }
     if (k == 0) first = best;
     if (!(best > 1e-13 * first) || best == 0.0) break;
+    least = best;
     if (pr != k) {
       for (int c = 0; c < 6; ++c) {
         const double t = m[k][c];
@@ -70,6 +73,7 @@ void solveSingularSafe(double (&m)[6][6], double (&e)[6], double (&x)[6], bool k
     for (int c = k + 1; c < rank; ++c) v -= m[k][col[c]] * x[col[c]];
     x[col[k]] = v / m[k][col[k]];
   }
+  return rank == (keepQ1 ? 5 : 6) && first > 0.0 ? least / first : 0.0;
 }
 
 }  // namespace
@@ -87,7 +91,8 @@ double poseResidual(const PoseMatrix& reached, const PoseMatrix& T) noexcept {
 
 Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1) noexcept {
   JointVector q = start;
-  Polished best{start, std::numeric_limits<double>::infinity()};
+  Polished best{start, std::numeric_limits<double>::infinity(), 1.0};
+  double conditioning = 1.0;
   int stalled = 0;
   for (int step = 0;; ++step) {
     const JointTerms terms = computeJointTerms(q);
@@ -96,7 +101,7 @@ Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1
     if (residual != residual) return best;  // NaN: nothing to polish
     const double previous = best.residual;
     if (residual < best.residual) {
-      best = Polished{q, residual};
+      best = Polished{q, residual, conditioning};
       stalled = 0;
     } else if (++stalled == 4) {
       return best;  // four steps without progress
@@ -121,7 +126,8 @@ Polished polishJoints(const PoseMatrix& T, const JointVector& start, bool keepQ1
       e[5] += 0.5 * (P(1, c) * T(2, c) - P(2, c) * T(1, c));
     }
     double dq[6];
-    solveSingularSafe(m, e, dq, keepQ1);
+    conditioning = solveSingularSafe(m, e, dq, keepQ1);
+    if (conditioning < best.conditioning) best.conditioning = conditioning;
     double largest = 0.0;
     for (double d : dq)
       if (magnitude(d) > largest) largest = magnitude(d);

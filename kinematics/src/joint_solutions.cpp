@@ -82,7 +82,7 @@ void solveAt(const PoseMatrix& T, const WristProblem& p, double q1, double toler
     const detail::BranchPoint start =
         detail::solveBranch(p, x, detail::cosine(x), detail::sine(x), b & 1 ? -1 : 1, b & 2 ? -1 : 1, true);
     const detail::Polished polished = detail::polishJoints(T, start.q, keepQ1);
-    set.offer(polished.q, polished.residual);
+    set.offer(polished.q, polished.residual, polished.conditioning);
   }
 }
 
@@ -118,12 +118,14 @@ double branchRoot(const WristProblem& p, int branch, double lo, double fl, doubl
   return illinoisRoot([&](double x) { return branchValue(p, x, branch); }, lo, fl, hi, fh);
 }
 
+// A root found in a cluster, where F's roots crowd: the solution may sit on
+// a fold, and is offered as nearly singular so that the last stage looks.
 void polishBranch(const PoseMatrix& T, const WristProblem& p, double q1, int branch,
                   detail::SolutionSet& set) noexcept {
   const detail::BranchPoint start = detail::solveBranch(p, q1, detail::cosine(q1), detail::sine(q1),
                                                         branch & 1 ? -1 : 1, branch & 2 ? -1 : 1, true);
   const detail::Polished polished = detail::polishJoints(T, start.q, false);
-  set.offer(polished.q, polished.residual);
+  set.offer(polished.q, polished.residual, 0.0);
 }
 
 // Where between lo and hi the band's edge (c4^2 = 0) or the elbows' (a zero

@@ -89,8 +89,12 @@ constexpr double kValleyReach = 1e-4;
 constexpr double kValleyResidual = 1e-14;
 constexpr int kValleyPoints = 8;
 // Candidates polished to one regular solution agree to about 1e-12 rad;
-// merged candidates farther apart than this (squared) may straddle a fold.
-constexpr double kSpreadOfOne = 1e-18;
+// merged candidates farther apart than this (3e-11 rad, squared) may lie
+// on a fold's valley, or straddle the fold.
+constexpr double kSpreadOfOne = 1e-21;
+// A Newton step whose least pivot fell below this share of the first was
+// taken at a nearly singular J.
+constexpr double kNearlySingular = 1e-5;
 
 bool within(const JointVector& a, const JointVector& b, double reach) noexcept {
   for (int k = 0; k < 6; ++k)
@@ -232,6 +236,12 @@ JointVector ontoFold(const PoseMatrix& T, const JointVector& q) noexcept {
   return q;
 }
 
+JointVector vectorOf(const double (&a)[6]) noexcept { return JointVector{a[0], a[1], a[2], a[3], a[4], a[5]}; }
+
+void store(const JointVector& q, double (&a)[6]) noexcept {
+  for (int k = 0; k < 6; ++k) a[k] = angles(q)[k];
+}
+
 }  // namespace
 
 static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six packed doubles");
@@ -253,17 +263,19 @@ double wrapNear(double x, double center) noexcept {
   return r;
 }
 
-void SolutionSet::offer(const JointVector& q, double residual) noexcept {
+void SolutionSet::offer(const JointVector& q, double residual, double conditioning) noexcept {
   if (!(residual <= kResidualBound)) return;
   for (int i = 0; i < family_; ++i)
     if (onFamilyOf(q, q_[i])) return;
   for (int i = 0; i < count_; ++i)
     if (sameSolution(q_[i], q)) {
-      const double spread = distanceSquared(nearestTurn(q, first_[i]), first_[i]);
+      const JointVector first = vectorOf(first_[i]);
+      const double spread = distanceSquared(nearestTurn(q, first), first);
       if (spread > spread_[i]) {
         spread_[i] = spread;
-        farthest_[i] = q;
+        store(q, farthest_[i]);
       }
+      if (conditioning < conditioning_[i]) conditioning_[i] = conditioning;
       if (residual < residual_[i]) {
         q_[i] = q;
         residual_[i] = residual;
@@ -273,11 +285,56 @@ void SolutionSet::offer(const JointVector& q, double residual) noexcept {
   if (count_ < kCapacity) {
     q_[count_] = q;
     residual_[count_] = residual;
-    first_[count_] = q;
-    farthest_[count_] = q;
+    store(q, first_[count_]);
+    store(q, farthest_[count_]);
     spread_[count_] = 0.0;
+    conditioning_[count_] = conditioning;
     ++count_;
   }
+}
+
+// The fold of a column, or of a valley of columns, where it lies within
+// the pose's rounding of one; `on` is left as it is otherwise.
+//   members: the columns of the valley (their indices into `q`);
+//   candidates: for each, the first and the farthest candidate merged into
+//   it (at a fold they may straddle it).
+bool SolutionSet::foldOf(const PoseMatrix& T, const JointVector* q, const int* members, int count,
+                         JointVector& on) const noexcept {
+  const JointVector& anchor = q[members[0]];
+  JointVector centre;
+  double sum[6] = {};
+  for (int m = 0; m < count; ++m) {
+    const JointVector v = nearestTurn(q[members[m]], anchor);
+    for (int k = 0; k < 6; ++k) sum[k] += angles(v)[k];
+  }
+  for (int k = 0; k < 6; ++k) (&centre.q1)[k] = sum[k] / count;
+  // Points known to lie on the valley: the columns and what merged into them.
+  JointVector points[2 * kCapacity];
+  int n = 0;
+  for (int m = 0; m < count; ++m) {
+    const int i = members[m];
+    points[n++] = nearestTurn(q[i], anchor);
+    if (spread_[i] > kSpreadOfOne) {
+      points[n++] = nearestTurn(vectorOf(first_[i]), anchor);
+      points[n++] = nearestTurn(vectorOf(farthest_[i]), anchor);
+    }
+  }
+  // The fold: where det J changes sign between the two points farthest
+  // apart that have opposite signs; the valley's mean without one.
+  double widest = -1.0, sign[2 * kCapacity];
+  for (int a = 0; a < n; ++a) sign[a] = determinantSign(points[a]);
+  for (int a = 0; a < n; ++a)
+    for (int b = a + 1; b < n; ++b) {
+      const double apart = distanceSquared(points[a], points[b]);
+      if (((sign[a] > 0.0 && sign[b] < 0.0) || (sign[a] < 0.0 && sign[b] > 0.0)) && apart > widest) {
+        widest = apart;
+        centre = foldBetween(points[a], sign[a], points[b]);
+      }
+    }
+  if (widest < 0.0 && count == 1) centre = ontoFold(T, centre);
+  if (!(poseResidual(computeEndEffectorPose(centre), T) <= kResidualBound)) return false;
+  on = centre;
+  return true;
 }
 
 JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* reference) const noexcept {
@@ -303,7 +360,6 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
         residual[i] = poseResidual(computeEndEffectorPose(wrapped[i]), T);
       }
     }
-    key[i] = reference ? distanceSquared(wrapped[i], *reference) : 0.0;
     if (!(residual[i] <= kResidualBound)) continue;
     // A polish at the representative may bring two solutions within the
     // merge distance (near a singular pose, where they are ill-conditioned):
@@ -316,9 +372,12 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
       index[same] = i;
     }
   }
-  // One column per valley, at its centre where that meets the bound (the
-  // singular configuration, to the precision the pose fixes it), else its
-  // best column.
+
+  // At a singular pose, one column per valley, on its fold where the pose
+  // cannot tell the fold from the valley's columns; the valley's best
+  // column otherwise. Only columns that show a singular pose are looked
+  // at: a valley of two or more, candidates that spread, or a Newton step
+  // at a nearly singular J.
   int group[kCapacity];
   for (int g = 0; g < kept; ++g) group[g] = g;
   for (int g = 0; g < kept; ++g)
@@ -327,66 +386,29 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
   int joined = 0;
   for (int g = 0; g < kept; ++g) {
     if (group[g] != g) continue;
-    int members = 0, best = index[g];
-    double sum[6] = {};
+    int members[kCapacity], count = 0, best = index[g];
+    bool singular = false;
     for (int h = g; h < kept; ++h) {
       if (group[h] != g) continue;
-      const JointVector m = nearestTurn(wrapped[index[h]], wrapped[index[g]]);
-      for (int k = 0; k < 6; ++k) sum[k] += angles(m)[k];
-      if (residual[index[h]] < residual[best]) best = index[h];
-      ++members;
+      const int i = index[h];
+      members[count++] = i;
+      if (residual[i] < residual[best]) best = i;
+      singular = singular || spread_[i] > kSpreadOfOne || conditioning_[i] < kNearlySingular;
     }
-    if (members > 1 || spread_[index[g]] > kSpreadOfOne) {
-      // The fold, where det J changes sign between two of the valley's
-      // columns (the two farthest apart); the valley's mean without one.
-      JointVector centre;
-      for (int k = 0; k < 6; ++k) (&centre.q1)[k] = sum[k] / members;
-      double widest = -1.0;
-      for (int h = g; h < kept; ++h)
-        for (int m = h + 1; m < kept; ++m) {
-          if (group[h] != g || group[m] != g) continue;
-          const JointVector a = nearestTurn(wrapped[index[h]], wrapped[index[g]]);
-          const JointVector b = nearestTurn(wrapped[index[m]], wrapped[index[g]]);
-          const double da = determinantSign(a), db = determinantSign(b);
-              const double apart = distanceSquared(a, b);
-          if (((da > 0.0 && db < 0.0) || (da < 0.0 && db > 0.0)) && apart > widest) {
-            widest = apart;
-            centre = foldBetween(a, da, b);
-          }
-        }
-      // Within one column: the candidates merged into it.
-      for (int h = g; h < kept; ++h) {
-        const int i = index[h];
-        if (group[h] != g || !(spread_[i] > kSpreadOfOne)) continue;
-        const JointVector a = nearestTurn(first_[i], wrapped[index[g]]);
-        const JointVector b = nearestTurn(farthest_[i], wrapped[index[g]]);
-        const double da = determinantSign(a), db = determinantSign(b);
-        const double apart = distanceSquared(a, b);
-        if (((da > 0.0 && db < 0.0) || (da < 0.0 && db > 0.0)) && apart > widest) {
-          widest = apart;
-          centre = foldBetween(a, da, b);
-        }
-      }
-      centre = wrapAll(centre, reference);
-      const double r = poseResidual(computeEndEffectorPose(centre), T);
+    JointVector on;
+    if ((count > 1 || singular) && foldOf(T, wrapped, members, count, on)) {
+      on = wrapAll(on, reference);
+      const double r = poseResidual(computeEndEffectorPose(on), T);
       if (r <= kResidualBound) {
-        wrapped[best] = centre;
+        wrapped[best] = on;
         residual[best] = r;
-        key[best] = reference ? distanceSquared(centre, *reference) : 0.0;
-      }
-    }
-    const JointVector onFold = wrapAll(ontoFold(T, wrapped[best]), reference);
-    if (!sameBits(onFold, wrapped[best])) {
-      const double r = poseResidual(computeEndEffectorPose(onFold), T);
-      if (r <= kResidualBound) {
-        wrapped[best] = onFold;
-        residual[best] = r;
-        key[best] = reference ? distanceSquared(onFold, *reference) : 0.0;
       }
     }
     index[joined++] = best;
   }
   kept = joined;
+  for (int k = 0; k < kept; ++k) key[index[k]] = reference ? distanceSquared(wrapped[index[k]], *reference) : 0.0;
+
   // Insertion sort: at most a few dozen entries.
   for (int i = 1; i < kept; ++i) {
     const int v = index[i];

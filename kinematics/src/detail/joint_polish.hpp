@@ -14,7 +14,9 @@ double poseResidual(const PoseMatrix& reached, const PoseMatrix& T) noexcept;
 
 struct Polished {
   JointVector q;
-  double residual;  // poseResidual(computeEndEffectorPose(q), T)
+  double residual;      // poseResidual(computeEndEffectorPose(q), T)
+  double conditioning;  // least pivot over the first in the Newton steps
+                        // (1 without a step): near 0 where J is singular
 };
 
 // Steps J dq = (position error, rotation error) solved with full pivoting;

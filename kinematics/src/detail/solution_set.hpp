@@ -15,7 +15,8 @@ inline constexpr double kSameSolution = 1e-6;
 // (the earlier one on a tie).
 class SolutionSet {
  public:
-  void offer(const JointVector& q, double residual) noexcept;
+  // conditioning: the polish's (near 0 where J is nearly singular).
+  void offer(const JointVector& q, double residual, double conditioning) noexcept;
   // Where joint 1 is free (W on axis 1, the approach vertical), the
   // solutions held so far stand for their family: a later candidate that
   // differs from one of them only by a turn of q1 taken up by q6 (every
@@ -30,16 +31,21 @@ class SolutionSet {
 
  private:
   static constexpr int kCapacity = 64;
+  // Where the valley made of `members` (indices into q) meets its fold.
+  bool foldOf(const PoseMatrix& T, const JointVector* q, const int* members, int count,
+              JointVector& on) const noexcept;
   int count_ = 0;
   int family_ = 0;
   JointVector q_[kCapacity];
   double residual_[kCapacity] = {};
   // Of the candidates merged into each solution, the first and the one
-  // farthest from it: at a singular pose they may lie on either side of
-  // the fold where the solutions meet.
-  JointVector first_[kCapacity];
-  JointVector farthest_[kCapacity];
-  double spread_[kCapacity] = {};
+  // farthest from it (at a singular pose they may lie on either side of
+  // the fold where the solutions meet), and the least conditioning. Only
+  // the first count_ entries are ever written or read.
+  double first_[kCapacity][6];
+  double farthest_[kCapacity][6];
+  double spread_[kCapacity];
+  double conditioning_[kCapacity];
 };
 
 // x moved by a whole number of turns into (center - pi, center + pi]; into
