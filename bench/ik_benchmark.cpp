@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <random>
 #include <vector>
 
 #include "detail/trig_polynomial.hpp"
@@ -77,10 +79,9 @@ void BM_ArmIkReduceRoots(benchmark::State& state) {
 }
 BENCHMARK(BM_ArmIkReduceRoots);
 
-// The spread over poses: median and 99th percentile of one call, in
-// microseconds, as counters (each pose timed by itself, clock included).
-void BM_ArmIkSpread(benchmark::State& state) {
-  const auto& table = poseTable();
+// Each pose of `table` solved and timed by itself (clock included); the
+// median and 99th percentile of one call, in microseconds, as counters.
+void timeEachPose(benchmark::State& state, const std::array<armkin::PoseMatrix, kAngleSets>& table) {
   std::vector<double> times;
   times.reserve(1 << 16);
   std::size_t i = 0;
@@ -95,6 +96,61 @@ void BM_ArmIkSpread(benchmark::State& state) {
   state.counters["p50_us"] = times[times.size() / 2];
   state.counters["p99_us"] = times[times.size() * 99 / 100];
 }
+
+// The spread over random poses.
+void BM_ArmIkSpread(benchmark::State& state) { timeEachPose(state, poseTable()); }
 BENCHMARK(BM_ArmIkSpread);
+
+// The poses users type most, where the solver's harder paths run: half with
+// every joint from {random, 0, ±pi/2, ±pi}, half on a fold of det J (wrist:
+// q5 = 0, c4 = 0; elbow: 0.245 s3 + 0.057 c3 c4 = 0, c5 = 0; shoulder:
+// 0.28 s2 + 0.245 s23 = 0, c5 = 0) moved by 0, 1e-12, 1e-9 or 1e-6 rad.
+const std::array<armkin::PoseMatrix, kAngleSets>& structuredPoseTable() {
+  static const auto table = [] {
+    constexpr double kPi = 3.141592653589793;
+    const double special[] = {0.0, kPi / 2, -kPi / 2, kPi, -kPi};
+    const double moves[] = {0.0, 1e-12, 1e-9, 1e-6};
+    std::mt19937_64 rng(2020);
+    std::uniform_real_distribution<double> u(-kPi, kPi);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::normal_distribution<double> n(0.0, 1.0);
+    std::array<armkin::PoseMatrix, kAngleSets> t{};
+    for (std::size_t i = 0; i < kAngleSets; ++i) {
+      armkin::JointVector q{u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
+      double* a = &q.q1;
+      if (i % 2 == 0) {
+        for (int k = 0; k < 6; ++k) {
+          const int choice = pick(rng);
+          if (choice < 5) a[k] = special[choice];
+        }
+      } else {
+        switch (i / 2 % 3) {
+          case 0:
+            q.q4 = q.q4 > 0 ? kPi / 2 : -kPi / 2;
+            q.q5 = 0.0;
+            break;
+          case 1:
+            q.q3 = std::atan2(-0.057 * std::cos(q.q4), 0.245);
+            q.q5 = kPi / 2;
+            break;
+          default:
+            q.q2 = std::atan2(0.245 * std::sin(q.q3), 0.28 + 0.245 * std::cos(q.q3));
+            q.q5 = -kPi / 2;
+            break;
+        }
+        const double move = moves[i / 6 % 4];
+        for (int k = 0; k < 6; ++k) a[k] += move * n(rng) / std::sqrt(6.0);
+      }
+      t[i] = armkin::computeEndEffectorPose(q);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Mean (the benchmark's own figure), median and 99th percentile over the
+// structured poses.
+void BM_ArmIkStructured(benchmark::State& state) { timeEachPose(state, structuredPoseTable()); }
+BENCHMARK(BM_ArmIkStructured);
 
 }  // namespace

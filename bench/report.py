@@ -37,6 +37,7 @@ INFORMATION = [
     ("BM_JacobianFromTerms", "BM_JointTermsOnly"),
     ("BM_MexCallPose", "BM_Pose"),
     ("BM_MexCallJacobian", "BM_Jacobian"),
+    ("BM_ArmIkStructured", "BM_ArmIk"),
 ]
 
 # The order of the table; benchmarks not named here follow.

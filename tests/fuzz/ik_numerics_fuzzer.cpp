@@ -7,8 +7,8 @@
 // Bytes, front to back (a missing byte reads as 0):
 //   6 × (mode, 8 bytes)  q*(k): mode % 4 = 0 the 8 bytes' bits (any double:
 //                        NaN, ±Inf, huge, subnormal), 1 uniform in [-pi, pi],
-//                        2 a multiple of pi/2 (int8 k) moved by
-//                        ±2^-(10..73) scaled by the bytes, 3 uniform in
+//                        2 a multiple of pi/2 (int8 k), exact or moved by
+//                        ±2^-(10..67) scaled by the bytes, 3 uniform in
 //                        [-pi, pi] plus (int16) turns of 2^(0..47) × 2*pi
 //   family               % 6: none, det J = 0 solved for q5, wrist (c4 = 0,
 //                        q5 = 0), elbow (0.245 s3 + 0.057 c3 c4 = 0, c5 = 0),
@@ -19,6 +19,8 @@
 //   reference, 6 × 8     % 4: none, q*, q* plus whole turns (int8 per joint
 //                        from the next bytes), or six doubles' bits (not
 //                        finite: no reference)
+//   tilt                 odd: T's rotation block made a near-rotation, one
+//                        entry moved by ±10^-(5..14), within the tolerance
 //
 // Properties, for every decoded input:
 //   - a pose checkPose refuses gives no solution; for every returned column
@@ -30,7 +32,10 @@
 //     apart in some joint, modulo 2*pi; without a reference, in ascending
 //     lexicographic order;
 //   - for a finite q* with |det J| > 1e-4, q* is among the solutions within
-//     1e-9 rad modulo 2*pi.
+//     1e-9 rad modulo 2*pi;
+//   - a tilted pose is solved at its nearest proper pose: every residual,
+//     measured against the tilted T, within kResidualBound + 4 × the tilt,
+//     and a solution wherever q* is well conditioned.
 // Angles are compared as the pose sees them: each reduced by the math
 // library (exact for any double), q3 through the rounded difference q2 - q3
 // (effectiveAngles). A huge q* is thus found when its pose's angles are,
@@ -111,6 +116,7 @@ double decodeAngle(Reader& in) {
       const std::uint8_t e = in.next();
       const double size = std::ldexp(1.0 + double(in.next() | in.next() << 8) / 65536.0, -(10 + (e & 63)));
       in.next(), in.next(), in.next(), in.next();
+      if ((e & 63) >= 58) return k * (kPi / 2);  // the special angle itself
       return k * (kPi / 2) + ((e & 64) ? -size : size);
     }
     default: {
@@ -233,7 +239,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   withReference = withReference && finite(reference);
 
-  const PoseMatrix T = armkin::computeEndEffectorPose(q);
+  PoseMatrix T = armkin::computeEndEffectorPose(q);
+  const std::uint8_t tiltByte = in.next();
+  double tilt = 0.0;
+  if (tiltByte & 1) {
+    tilt = std::pow(10.0, -double(5 + (tiltByte >> 1) % 10));
+    const int entry = (tiltByte >> 5) % 3;
+    T(1 + entry, 1 + (entry + 1) % 3) += tiltByte & 2 ? -tilt : tilt;
+  }
   const JointSolutions s =
       withReference ? armkin::computeJointSolutions(T, reference) : armkin::computeJointSolutions(T);
   const JointVector* ref = withReference ? &reference : nullptr;
@@ -245,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < s.count; ++k) {
     const std::string column = "column " + std::to_string(k) + ": ";
     if (!finite(s.q[k]) || std::isnan(s.residual[k])) broken(q, ref, s, column + "NaN or Inf for a finite pose");
-    if (!(s.residual[k] <= armkin::kResidualBound)) broken(q, ref, s, column + "residual above the bound");
+    if (!(s.residual[k] <= armkin::kResidualBound + 4.0 * tilt)) broken(q, ref, s, column + "residual above the bound");
     if (s.residual[k] != residualOf(T, s.q[k])) broken(q, ref, s, column + "residual not its angles' residual");
     for (int j = 0; j < 6; ++j) {
       const double a = at(s.q[k], j);
@@ -265,7 +278,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (finite(q)) {
+  if (tilt > 0.0) {
+    // A tilt beyond the tolerance is refused (checked above); within it,
+    // the nearest proper pose is close to T, and its solutions too.
+    if (accepted && finite(q) && s.count == 0 &&
+        std::fabs(arm_samples::jacobianDeterminant(effectiveAngles(q))) > kWellConditioned)
+      broken(q, ref, s, "no solution for a near-rotation of a well-conditioned pose");
+  } else if (finite(q)) {
     const JointVector e = effectiveAngles(q);
     if (std::fabs(arm_samples::jacobianDeterminant(e)) > kWellConditioned) {
       double miss = std::numeric_limits<double>::infinity();

@@ -102,7 +102,9 @@ def armik_calls():
 # them): q*, then the family (0 none, 1 det J = 0 for q5, 2 wrist,
 # 3 elbow, 4 shoulder, 5 free q1), the joint moved (6: all), the move's
 # byte (10^-(b % 17), 16: none; +128 negative), the reference (0 none,
-# 1 q*, 2 q* plus the turns that follow, 3 the six doubles that follow).
+# 1 q*, 2 q* plus the turns that follow, 3 the six doubles that follow),
+# then the tilt byte (odd: a near-rotation, see the harness).
+PI = math.pi
 IK_SEEDS = [
     ("generic", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 0, []),
     ("generic-reference", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 1, []),
@@ -123,16 +125,24 @@ IK_SEEDS = [
     ("huge", [1e22, -3e15, 7.5e9, 1e300, -2.5e8, 4e18], 0, 0, 16, 0, []),
     ("half-pi", [math.pi / 2, -math.pi / 2, math.pi, 0.0, math.pi / 2, -math.pi], 0, 0, 16, 0, []),
     ("far-reference", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 3, [1e4, -30.0, 6.3, 0.0, 1e-300, -1e5]),
+    # Poses where solutions were once lost: four branches vanishing at one
+    # q1, F exactly 0 at a grid point, a dip at q1 = pi, the arm upright.
+    ("shared-q1", [0.7, -1.0802496466013001e+207, 0.22858668881885891, -34.557519189487721,
+                   -1.5707963267948966, -34.557519189487721], 0, 0, 16, 0, []),
+    ("grid-zero", [PI, -PI / 2, -PI / 2, 0.0, 0.0, PI], 0, 0, 16, 0, []),
+    ("seam-dip", [PI, 0.0, -PI, 1.5104188664601708, -PI, PI], 0, 0, 16, 0, []),
+    ("upright", [1.3999794841755842, PI, PI, PI, -PI / 2, -PI], 0, 0, 16, 0, []),
+    ("near-rotation", [0.1, -0.4, 0.3, 0.2, 0.5, -0.6], 0, 0, 16, 0, [], 3),
 ]
 
 
-def ik_seed(angles, family, joint, move, reference, extra):
+def ik_seed(angles, family, joint, move, reference, extra, tilt=0):
     data = b"".join(b"\x00" + struct.pack("<d", a) for a in angles) + bytes([family, joint, move, reference])
     if reference == 2:
         data += bytes(t & 0xFF for t in extra)
     elif reference == 3:
         data += b"".join(struct.pack("<d", a) for a in extra)
-    return data
+    return data + bytes([tilt])
 
 
 # Operation numbers of the host's data library (host_abi.hpp).
