@@ -404,7 +404,15 @@ JointSolutions SolutionSet::finish(const PoseMatrix& T, const JointVector* refer
         residual[best] = r;
       }
     }
-    index[joined++] = best;
+    // Two valleys placed on one fold are one solution: the merge rule once
+    // more, on the placed columns.
+    int same = 0;
+    while (same < joined && !sameSolution(wrapped[index[same]], wrapped[best])) ++same;
+    if (same == joined) {
+      index[joined++] = best;
+    } else if (residual[best] < residual[index[same]]) {
+      index[same] = best;
+    }
   }
   kept = joined;
   for (int k = 0; k < kept; ++k) key[index[k]] = reference ? distanceSquared(wrapped[index[k]], *reference) : 0.0;

@@ -458,6 +458,13 @@ TEST(JointSolutions, ReferenceCasesFoundByFuzzing) {
         -1.5707963267948966, 1.20684395392184e-238},
        {-471.23889803361106, 12.567984231302532, 766.3200207870907, 276.46015351590279, -114.66813185602744,
         1.20684395392184e-238}},
+      // At the wrist singularity with q2 = q3 = 0, two valleys were each
+      // placed on their fold, 5e-8 rad apart.
+      {"two valleys placed on one fold",
+       {-9.2559631350066131e+61, 2.8408774635871676e-321, 7.2911220195563975e-304, -1.5707963267948966, 0,
+        1.8726837458507952},
+       {-9.2559631350066131e+61, 2.8408774635871676e-321, 7.2911220195563975e-304, -1.5707963267948966, 0,
+        1.8726837458507952}},
   };
   for (const Case& c : cases) {
     const PoseMatrix T = armkin::computeEndEffectorPose(c.q);

@@ -1,0 +1,146 @@
+// completeness_study — how often armik misses a solution, family by family,
+// measured against the independent search of reference_search.hpp; and how
+// often the solver falls back from root isolation to searching the
+// branches one by one (a pose with at least one cluster).
+//
+//   completeness_study [stride]
+//
+// Families: every joint from {0, ±pi/2, ±pi} (all 5^6 combinations, every
+// stride-th), the same with random angles mixed in, the folds of det J
+// moved by 0 ... 1e-6 rad, the free-q1 family moved by 1e-12 ... 1e-6,
+// near-rotations. Not a test: the tests sample these families; this counts
+// them whole, for the record (a few minutes).
+#include "arm_samples.hpp"
+#include "reference_search.hpp"
+
+#include <armkin/joint_solutions.hpp>
+#include <armkin/pose.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "detail/trig_polynomial.hpp"
+#include "detail/wrist_reduction.hpp"
+
+namespace {
+
+using armkin::JointSolutions;
+using armkin::JointVector;
+using armkin::PoseMatrix;
+using arm_samples::kPi;
+
+struct Family {
+  std::string name;
+  int poses = 0, withMisses = 0, missed = 0, fallback = 0, empty = 0;
+};
+
+bool usesFallback(const PoseMatrix& T) {
+  const armkin::detail::WristProblem p = armkin::detail::makeWristProblem(T);
+  double noise = 0.0;
+  const armkin::detail::TrigPolynomial poly = armkin::detail::reducePose(p, noise);
+  const armkin::detail::TrigRoots roots =
+      armkin::detail::findRealRoots(poly, armkin::detail::SearchBand{p.w[0], p.w[1]}, noise);
+  for (int i = 0; i < roots.count; ++i)
+    if (roots.root[i].cluster) return true;
+  return false;
+}
+
+void study(Family& f, const PoseMatrix& T, std::mt19937_64& rng, int seeds) {
+  const JointSolutions s = armkin::computeJointSolutions(T);
+  ++f.poses;
+  f.fallback += usesFallback(T);
+  f.empty += s.count == 0;
+  int missed = 0;
+  for (const JointVector& r : reference_search::solve(T, seeds, rng)) {
+    double best = 1e9;
+    int k = -1;
+    for (int j = 0; j < s.count; ++j) {
+      const double d = reference_search::distance(s.q[j], r);
+      if (d < best) best = d, k = j;
+    }
+    if (best <= 1e-6 || (k >= 0 && !reference_search::separated(T, r, s.q[k]))) continue;
+    ++missed;
+  }
+  f.missed += missed;
+  f.withMisses += missed > 0;
+}
+
+void report(const Family& f) {
+  std::printf("%-44s %6d poses  %4d with misses (%d solutions)  fallback %5.2f%%  empty %d\n", f.name.c_str(),
+              f.poses, f.withMisses, f.missed, 100.0 * f.fallback / (f.poses ? f.poses : 1), f.empty);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int stride = argc > 1 ? std::atoi(argv[1]) : 1;
+  const int seeds = 160;
+  std::mt19937_64 rng(35625);
+  std::uniform_real_distribution<double> u(-kPi, kPi);
+  const double special[] = {0.0, kPi / 2, -kPi / 2, kPi, -kPi};
+
+  Family grid{"every joint from {0, ±pi/2, ±pi}"};
+  for (int i = 0; i < 15625; i += stride) {
+    JointVector q;
+    for (int k = 0, c = i; k < 6; ++k, c /= 5) (&q.q1)[k] = special[c % 5];
+    study(grid, armkin::computeEndEffectorPose(q), rng, seeds);
+  }
+  report(grid);
+
+  Family mixed{"the same with random angles mixed in"};
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int i = 0; i < 20000; i += stride) {
+    JointVector q;
+    for (int k = 0; k < 6; ++k) {
+      const int c = pick(rng);
+      (&q.q1)[k] = c == 5 ? u(rng) : special[c];
+    }
+    study(mixed, armkin::computeEndEffectorPose(q), rng, seeds);
+  }
+  report(mixed);
+
+  struct Fold {
+    const char* name;
+    JointVector (*make)(JointVector);
+  };
+  const Fold folds[] = {{"wrist", arm_samples::onWristSingularity},
+                        {"elbow", arm_samples::onElbowSingularity},
+                        {"shoulder", arm_samples::onShoulderSingularity},
+                        {"det J = 0 solved for q5", arm_samples::onDeterminantZero}};
+  for (const Fold& fold : folds) {
+    Family f{std::string("fold: ") + fold.name + ", moved 0, 1e-15 ... 1e-6"};
+    for (int m = 0; m < 400 / stride; ++m) {
+      const JointVector base = fold.make(arm_samples::randomAngles(rng));
+      for (double offset : {0.0, 1e-15, 1e-13, 1e-11, 1e-9, 1e-7, 1e-6})
+        study(f, armkin::computeEndEffectorPose(arm_samples::movedBy(base, offset, rng)), rng, seeds);
+    }
+    report(f);
+  }
+
+  Family free{"free q1, moved 1e-12 ... 1e-6"};
+  for (int m = 0; m < 200 / stride; ++m)
+    for (double offset : {1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-6})
+      study(free,
+            armkin::computeEndEffectorPose(arm_samples::movedBy(arm_samples::freeJoint1Pose(u(rng), u(rng)), offset, rng)),
+            rng, seeds);
+  report(free);
+
+  std::normal_distribution<double> n(0.0, 1.0);
+  for (double defect : {1e-12, 1e-11, 1e-10, 1e-8, 1e-6}) {
+    Family f{"rotation off by " + std::to_string(defect)};
+    for (int i = 0; i < 2000 / stride; ++i) {
+      PoseMatrix T = armkin::computeEndEffectorPose(arm_samples::randomAngles(rng));
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) T(r, c) += defect * n(rng);
+      const JointSolutions s = armkin::computeJointSolutions(T);
+      ++f.poses;
+      f.empty += s.count == 0;
+    }
+    report(f);
+  }
+  return 0;
+}
