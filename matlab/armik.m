@@ -1,3 +1,4 @@
+function [Q, err] = armik(T, q0, varargin)
 %ARMIK  Every set of joint angles that puts the arm's end effector at a pose.
 %   Q = ARMIK(T) returns, one per column of the 6-by-K matrix Q, every set
 %   of joint angles q for which ARMPOSE(q) is the pose T: K is 0 to 16.
@@ -8,13 +9,17 @@
 %   the 12 entries read.
 %
 %   Inputs
-%     T   real double matrix with at least 3 rows and 4 columns, as ARMPOSE
-%         returns it: T(1:3,1:3) the rotation, T(1:3,4) the position.
-%         Nothing else is read (T(4,:) neither). The rotation must be one:
-%         max |R'R - I| at most 1e-9 and det R positive.
-%     Q0  (optional) real double matrix whose first column holds, in rows
-%         1 to 6, six finite joint angles in radians, e.g. the arm's
-%         current ones. Further rows, columns and arguments are not read.
+%     T   4-by-4 real double matrix, as ARMPOSE returns it: T(1:3,1:3) the
+%         rotation, T(1:3,4) the position, T(4,:) exactly [0 0 0 1] (so a
+%         transposed pose T' is refused). The rotation must be one to
+%         within max |R'R - I| <= 1e-5 and det R positive; a pose typed to
+%         a few decimals is solved at the nearest rotation, and ERR is
+%         measured against the T given.
+%     Q0  (optional) real double vector of six finite joint angles in
+%         radians, a column or a row, e.g. the arm's current ones; [] is
+%         the same as no Q0.
+%   Nothing else is an input: a third argument (joint limits, options) is
+%   refused, not ignored.
 %
 %   Outputs
 %     Q    6-by-K double, one solution per column, joint 1 in row 1, in
@@ -24,7 +29,7 @@
 %            Without Q0: every angle in (-pi, pi]; columns in ascending
 %            Q(1,:), then Q(2,:), and so on.
 %            With Q0: every angle the one of its turns nearest Q0(k);
-%            columns by Euclidean distance from Q0(1:6), nearest first.
+%            columns by Euclidean distance from Q0, nearest first.
 %            (Beyond about 1e4 rad the doubles near Q0 are too coarse for
 %            the 1e-12 bound; such a column keeps its angles in (-pi, pi].)
 %          The same T (and Q0) gives the same bits, call after call.
@@ -43,37 +48,33 @@
 %     for it.
 %
 %   Errors
-%   A failed call assigns no output. A pose or Q0 that is refused raises
-%   an error with an identifier; the message says what is wrong and by how
-%   much:
+%   Every input is checked before anything is computed, T before Q0; a
+%   failed call assigns no output. Each refusal has an identifier, and its
+%   message names the argument, what it must be and what it is:
+%     armkin:armik:notEnoughInputs
+%         armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).
+%     armkin:armik:tooManyInputs
+%         armik: 4 inputs given: armik takes T and, optionally, q0; joint
+%         limits are not among its inputs.
+%     armkin:armik:badClass   (single, integer, logical, char, cell,
+%                              struct, complex or sparse)
+%         armik: T must be a 4-by-4 real double matrix with last row
+%         [0 0 0 1]; T is single.
+%     armkin:armik:badSize
+%         armik: T must be ...; T is 3-by-3.
+%         armik: q0 must be a real double vector of 6 joint angles, or [];
+%         q0 is 6-by-2.
+%     armkin:armik:badLastRow
+%         armik: T must be ...; T(4,:) is [0.468 -0.0627 0.796 1].
 %     armkin:armik:nonFinite
-%         T(2,3) is NaN: every entry of T(1:3,1:4) must be finite.
-%         q0(4) is Inf: the joint angles q0(1:6) must be finite.
+%         armik: T(2,3) is NaN: every entry of T(1:3,1:4) must be finite.
+%         armik: q0(4) is Inf: the joint angles q0(1:6) must be finite.
 %     armkin:armik:notRotation
-%         T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-09.
-%         T(1:3,1:3) is not a rotation: det R is -1, not positive.
-%   T is checked before Q0, and both only once they are read in full. An
-%   input that cannot be read fails as ARMPOSE fails, with an empty
-%   identifier and one of these messages:
-%     ArgumentList index out of range.
-%         ARMIK was called with no input argument, or the host gave it
-%         no output to fill.
-%     Can't convert the Array to this TypedArray
-%         T or Q0 is not a real, full double array: single, integer,
-%         logical, char, string, cell, struct, complex or sparse.
-%     Array index is invalid.
-%     Can't index into an empty array.
-%     Not enough indices provided.
-%         T has fewer than 3 rows or 4 columns, Q0 no sixth row in its
-%         first column, either is empty or has more than two dimensions.
-%         Which text a case gives is up to MATLAB's data library.
-%     Not enough memory available to support the request.
-%     std::bad_alloc
-%         Memory ran out.
-%     This feature requires R2018a
-%         The host's data library lacks an operation ARMIK needs.
-%   Any other failure reported by the host's data library arrives with
-%   that library's own message, for example "System Error.".
+%         armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123,
+%         more than 1e-05; orthonormalize it first, e.g.
+%         [U,~,V] = svd(R); R = U*V'.
+%         armik: T(1:3,1:3) is not a rotation: det R is -1, not positive.
+%   Memory running out fails with the host's own message.
 %
 %   Example: a round trip
 %      q = [0.1; -0.4; 0.3; 0.2; 0.5; -0.6];
@@ -88,4 +89,71 @@
 %      Q = armik(T, q);
 %      Q(:, 1) - q
 %
-%   See also ARMPOSE.
+%   ARMIK is M-code: it checks its inputs, then calls its compiled core,
+%   ARMIK_CORE, in the private folder beside it. README.md (in this folder
+%   in MATLAB; in Octave in the package folder that `pkg list armkin`
+%   shows) has the arm's geometry and the known limits.
+%
+%   See also ARMPOSE, ARMVELMAP, ARMKIN_SELFTEST.
+
+if nargin ~= 1 && nargin ~= 2
+    if nargin == 0
+        error('armkin:armik:notEnoughInputs', ...
+            'armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).');
+    end
+    error('armkin:armik:tooManyInputs', ...
+        'armik: %d inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.', nargin);
+end
+if ~(isa(T, 'double') && isreal(T) && ~issparse(T) && ndims(T) == 2 && size(T, 1) == 4 && ...
+        size(T, 2) == 4 && T(4, 1) == 0 && T(4, 2) == 0 && T(4, 3) == 0 && T(4, 4) == 1)
+    refuse('T', T);
+end
+if nargin == 1 || (isempty(q0) && isa(q0, 'double') && isreal(q0) && ~issparse(q0))
+    if nargout < 2
+        Q = armik_core(T);
+    else
+        [Q, err] = armik_core(T);
+    end
+    return
+end
+if ~(isa(q0, 'double') && isreal(q0) && ~issparse(q0) && ndims(q0) == 2 && numel(q0) == 6 && ...
+        (size(q0, 1) == 1 || size(q0, 2) == 1))
+    refuse('q0', q0);
+end
+if nargout < 2
+    Q = armik_core(T, q0);
+else
+    [Q, err] = armik_core(T, q0);
+end
+end
+
+function refuse(name, value)
+% Raises the refusal of T or q0, VALUE, which is not what it must be.
+if strcmp(name, 'T')
+    form = 'T must be a 4-by-4 real double matrix with last row [0 0 0 1]';
+else
+    form = 'q0 must be a real double vector of 6 joint angles, or []';
+end
+if ~isa(value, 'double')
+    error('armkin:armik:badClass', 'armik: %s; %s is %s.', form, name, class(value));
+elseif ~isreal(value)
+    error('armkin:armik:badClass', 'armik: %s; %s is complex.', form, name);
+elseif issparse(value)
+    error('armkin:armik:badClass', 'armik: %s; %s is sparse.', form, name);
+elseif strcmp(name, 'T') && isequal(size(value), [4 4])
+    error('armkin:armik:badLastRow', 'armik: %s; T(4,:) is [%.3g %.3g %.3g %.3g].', form, value(4, :));
+end
+dims = sprintf('%d-by-', size(value));
+error('armkin:armik:badSize', 'armik: %s; %s is %s.', form, name, dims(1:end - 4));
+end
+
+%!shared T
+%! T = armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6]);
+%!assert (size (armik (T), 1), 6)
+%!assert (armik (T, []), armik (T))
+%!assert (armik (T, [0.1 -0.4 0.3 0.2 0.5 -0.6])(:, 1), [0.1; -0.4; 0.3; 0.2; 0.5; -0.6], 1e-9)
+%!error <T\(4,:\) is \[0.468 -0.0627 0.796 1\]> armik (T')
+%!error <4 inputs given> armik (T, zeros (6, 1), -pi * ones (6, 1), pi * ones (6, 1))
+%!error <T is 3-by-3> armik (eye (3))
+%!error <T is single> armik (single (T))
+%!error <q0 is 6-by-2> armik (T, zeros (6, 2))
