@@ -115,9 +115,13 @@ class Parser {
     }
     if (peek() != '[') return names;
     ++pos_;
+    skipBlanks();
+    if (peek() != '~' && !isIdentStart(peek())) {
+      pos_ = start;  // not an output list: the call is what is missing
+      return names;
+    }
     for (;;) {
       skipBlanks();
-      if (peek() == ']' && names.empty()) fail(pos_, "expected an output name or '~'");
       if (peek() == '~') {
         ++pos_;
         names.emplace_back("~");
