@@ -98,12 +98,9 @@ Lack missing(data::TypedArray<double>& view, std::size_t r, std::size_t c, doubl
   }
 }
 
-// Element [r][c] of `view`, which must be there: otherwise `name`'s size is
-// refused, naming the element ("T has no element T(4,1)").
-double element(data::TypedArray<double>& view, std::size_t r, std::size_t c, const char* form, const char* name) {
-  double value = 0.0;
-  const Lack why = missing(view, r, c, &value);
-  if (why == Lack::none) return value;
+// Refuses `name`'s size for the reason the host gave at element [r][c]
+// ("T has no element T(4,1)").
+[[noreturn]] void refuseSize(Lack why, std::size_t r, std::size_t c, const char* form, const char* name) {
   char what[96];
   if (why == Lack::element) {
     std::snprintf(what, sizeof what, "%s has no element %s(%zu,%zu)", name, name, r + 1, c + 1);
@@ -113,6 +110,14 @@ double element(data::TypedArray<double>& view, std::size_t r, std::size_t c, con
     std::snprintf(what, sizeof what, "%s has more than two dimensions", name);
   }
   raiseForm(armkin::mex::kArmikBadSize, form, what);
+}
+
+// Element [r][c] of `view`, which must be there.
+double element(data::TypedArray<double>& view, std::size_t r, std::size_t c, const char* form, const char* name) {
+  double value = 0.0;
+  const Lack why = missing(view, r, c, &value);
+  if (why != Lack::none) refuseSize(why, r, c, form, name);
+  return value;
 }
 
 // Refuses `name` as larger than it may be when element [r][c] is there.
@@ -136,16 +141,15 @@ armkin::PoseMatrix readPose(data::TypedArray<double>& view) {
 }
 
 // q0 of a double `view`: false for an empty one (no reference), else its
-// six angles, a column or a row, in *q0.
+// six angles, a column or a row, in *q0. Each element is read once.
 bool readReference(data::TypedArray<double>& view, armkin::JointVector* q0) {
   using armkin::mex::kReferenceForm;
-  double first = 0.0;
-  if (missing(view, 0, 0, &first) == Lack::empty) return false;
-  first = element(view, 0, 0, kReferenceForm, "q0");
-  double second = 0.0;
-  const bool column = missing(view, 1, 0, &second) == Lack::none;
-  double angles[6] = {first, second, 0.0, 0.0, 0.0, 0.0};
-  for (std::size_t k = 1; k < 6; ++k) {
+  double angles[6] = {};
+  const Lack first = missing(view, 0, 0, &angles[0]);
+  if (first == Lack::empty) return false;
+  if (first != Lack::none) refuseSize(first, 0, 0, kReferenceForm, "q0");
+  const bool column = missing(view, 1, 0, &angles[1]) == Lack::none;
+  for (std::size_t k = column ? 2 : 1; k < 6; ++k) {
     angles[k] = column ? element(view, k, 0, kReferenceForm, "q0") : element(view, 0, k, kReferenceForm, "q0");
   }
   if (column) {
