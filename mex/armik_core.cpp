@@ -19,14 +19,15 @@
 //   4. the 16 reads of T(1:4,1:4), row by row, each row by ascending column,
 //      then the probes of [4][0] and [0][4], which must be missing: an
 //      element missing or present where it must not be is
-//      armkin:armik:badSize, saying which;
+//      armkin:armik:badSize, saying which; then T(4,:), which must be exactly
+//      [0 0 0 1] (armkin:armik:badLastRow);
 //   5. only if there is a second input, q0: viewed as double, then [0][0]
 //      (an empty q0 is no reference); a column when [1][0] is there
 //      ([1][0] … [5][0], then [6][0] and [0][1] must be missing), a row
 //      otherwise ([0][1] … [0][5], then [0][6] must be missing);
-//   6. the values: T(4,:) exactly [0 0 0 1] (armkin:armik:badLastRow), the
-//      pose by checkPose (armkin:armik:nonFinite, armkin:armik:notRotation),
-//      then q0(1) … q0(6) finite (armkin:armik:nonFinite);
+//   6. the values: the pose by checkPose (armkin:armik:nonFinite,
+//      armkin:armik:notRotation), then q0(1) … q0(6) finite
+//      (armkin:armik:nonFinite);
 //   7. the 6×K double array Q created and written row by row, each row by
 //      ascending column;
 //   8. only if there is a second output slot, the 1×K double array err,
@@ -173,6 +174,7 @@ class MexFunction : public matlab::mex::Function {
 
     data::TypedArray<double> pose = doubleView(inputs[0], armkin::mex::kPoseForm, "T");
     const armkin::PoseMatrix T = readPose(pose);
+    if (const armkin::mex::ArmikError row = armkin::mex::lastRowError(T); row.identifier != nullptr) raise(row);
 
     armkin::JointVector q0;
     bool withReference = false;

@@ -33,9 +33,13 @@
 // runtime's random-device code into a MEX file); the longest message is far
 // below kMessageCapacity.
 //
-// refusal() checks the values read in the one order both editions keep:
-// T(4,:) first, then the pose (checkPose), then q0(1) … q0(6) finite.
+// The order every edition keeps (matlab/armik.m and both cores): the number
+// of inputs, T's form with its last row (lastRowError), q0's form, then the
+// values, which refusal() checks: the pose (checkPose), then q0(1) … q0(6)
+// finite.
 //
+//   if (const ArmikError e = lastRowError(T); e.identifier != nullptr) raise(e);
+//   ... q0 read and its form checked ...
 //   const armkin::mex::ArmikError e = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
 //   if (e.identifier != nullptr) raise(e.identifier, e.message);
 #pragma once
@@ -151,11 +155,10 @@ inline ArmikError nonFiniteReferenceError(int k, double value) {
   return e;
 }
 
-// What armik refuses in the pose T (all 16 entries as read) and, given one,
-// the reference *q0: the first fault in the order above; identifier null
-// when there is none.
+// What armik refuses in the values of the pose T and, given one, the
+// reference *q0: the first fault in the order above; identifier null when
+// there is none.
 inline ArmikError refusal(const PoseMatrix& T, const JointVector* q0) {
-  if (const ArmikError row = lastRowError(T); row.identifier != nullptr) return row;
   const PoseCheck check = checkPose(T);
   if (check.defect != PoseDefect::none) return poseError(check);
   if (q0 != nullptr) {

@@ -11,11 +11,12 @@
 // same order and words (armik_errors.hpp, raised as "armik: <message>"), so
 // that nothing it is given reaches the solver unchecked:
 //   1. one or two inputs (armkin:armik:notEnoughInputs, tooManyInputs);
-//   2. T a real full double 4-by-4 matrix (armkin:armik:badClass, badSize);
+//   2. T a real full double 4-by-4 matrix (armkin:armik:badClass, badSize)
+//      with T(4,:) exactly [0 0 0 1] (badLastRow);
 //   3. only if there is a second input, q0: a real full double vector of six
 //      angles, a column or a row, or empty for no reference;
-//   4. the values: T(4,:) exactly [0 0 0 1], the pose, then q0
-//      (armik_errors.hpp's refusal(): badLastRow, nonFinite, notRotation).
+//   4. the values: the pose, then q0 (armik_errors.hpp's refusal():
+//      nonFinite, notRotation).
 #include "octave_gateway.hpp"
 
 #include "armik_core_help.hpp"
@@ -48,7 +49,11 @@ std::string formFault(const octave_value& value, const char* name, octave_idx_ty
                                  : (dims.ndims() == 2 && dims(0) == rows && dims(1) == columns);
   if (fits) return "";
   std::string what = std::string(name) + " is ";
-  for (int k = 0; k < dims.ndims(); ++k) what += (k == 0 ? "" : "-by-") + std::to_string(dims(k));
+  for (int k = 0; k < dims.ndims(); ++k) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%s%lld", k == 0 ? "" : "-by-", static_cast<long long>(dims(k)));
+    what += size;
+  }
   return what;
 }
 
@@ -66,22 +71,26 @@ ARMKIN_DEFUN_DLD(armik_core, args, nargout, kHelpText) {
     }
     const char* identifier = nullptr;
     std::string fault = formFault(args(0), "T", 4, 4, &identifier);
-    const char* form = armkin::mex::kPoseForm;
-    if (fault.empty() && count == 2) {
-      fault = formFault(args(1), "q0", 6, 0, &identifier);
-      form = armkin::mex::kReferenceForm;
-    }
     if (!fault.empty()) {
-      refused = armkin::mex::formError(identifier, form, fault.c_str());
+      refused = armkin::mex::formError(identifier, armkin::mex::kPoseForm, fault.c_str());
       throw armkin::octfile::Failure{refused.identifier, refused.message};
     }
-
     const NDArray pose = args(0).array_value();
     const double* entries = pose.data();
     armkin::PoseMatrix T;
     for (int r = 1; r <= 4; ++r) {
       for (int c = 1; c <= 4; ++c) T(r, c) = entries[static_cast<std::size_t>(c - 1) * 4 + static_cast<std::size_t>(r - 1)];
     }
+    refused = armkin::mex::lastRowError(T);
+    if (refused.identifier != nullptr) throw armkin::octfile::Failure{refused.identifier, refused.message};
+    if (count == 2) {
+      fault = formFault(args(1), "q0", 6, 0, &identifier);
+      if (!fault.empty()) {
+        refused = armkin::mex::formError(identifier, armkin::mex::kReferenceForm, fault.c_str());
+        throw armkin::octfile::Failure{refused.identifier, refused.message};
+      }
+    }
+
     const bool withReference = count == 2 && !args(1).isempty();
     armkin::JointVector q0{};
     if (withReference) {

@@ -346,8 +346,8 @@ TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
       {"T empty", {standin::doubles({0, 0}, {})}, 1, kBadSize, form + "T is empty.", 0},
       {"T 4x4x2", {standin::doubles({4, 4, 2}, std::vector<double>(32, 0))}, 1, kBadSize,
        form + "T has more than two dimensions.", 1},
-      {"T(4,:) is read and checked before T's values", {poseValue(lastRowNaN), nanQ0}, 1, "armkin:armik:badLastRow",
-       form + "T(4,:) is [0 0 0 NaN].", 22},
+      {"T(4,:) is checked before q0 is read", {poseValue(lastRowNaN), standin::text("q0")}, 1,
+       "armkin:armik:badLastRow", form + "T(4,:) is [0 0 0 NaN].", 16},
       {"T of another class, q0 too", {standin::text("abc"), standin::text("def")}, 1, kBadClass,
        form + "T is not a real double array.", 0},
       // q0's faults come after T's 16 reads.
