@@ -101,7 +101,7 @@ ifeq ($(strip $(CALL)),)
 	@$(MEXRUN) $(MEX_DIR)/armpose.mexa64 'armpose($(RUN_POSE))'
 	@echo '>> armvelmap($(RUN_POSE))'
 	@$(MEXRUN) $(MEX_DIR)/armvelmap.mexa64 'armvelmap($(RUN_POSE))'
-	@echo '>> T = armpose($(RUN_POSE)); [Q, err] = armik(T)'
+	@echo '>> [Q, err] = armik(T)    % T = armpose($(RUN_POSE)), through armik'"'"'s core'
 	@$(MEXRUN) --outputs 2 $(MEX_DIR)/armik_core.mexa64 '[Q, err] = armik_core($(RUN_T))'
 else
 	@name=$$(printf '%s\n' "$$CALL" | sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\).*/\1/p'); \
