@@ -89,46 +89,49 @@ function [Q, err] = armik(T, q0, varargin)
 %      Q = armik(T, q);
 %      Q(:, 1) - q
 %
-%   ARMIK is M-code: it checks its inputs, then calls its compiled core,
-%   ARMIK_CORE, in the private folder beside it. README.md (in this folder
+%   ARMIK is M-code over its compiled core, ARMIK_CORE, in the private
+%   folder beside it, which checks the inputs before it computes; ARMIK
+%   names the class or size of an input the core refuses. README.md (in this folder
 %   in MATLAB; in Octave in the package folder that `pkg list armkin`
 %   shows) has the arm's geometry and the known limits.
 %
 %   See also ARMPOSE, ARMVELMAP, ARMKIN_SELFTEST.
 
-if nargin ~= 1 && nargin ~= 2
-    if nargin == 0
-        error('armkin:armik:notEnoughInputs', ...
-            'armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).');
-    end
-    error('armkin:armik:tooManyInputs', ...
-        'armik: %d inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.', nargin);
-end
-if ~(isa(T, 'double') && isreal(T) && ~issparse(T) && ndims(T) == 2 && size(T, 1) == 4 && ...
-        size(T, 2) == 4 && T(4, 1) == 0 && T(4, 2) == 0 && T(4, 3) == 0 && T(4, 4) == 1)
-    refuse('T', T);
-end
-if nargin == 1 || (isempty(q0) && isa(q0, 'double') && isreal(q0) && ~issparse(q0))
-    if nargout < 2
-        Q = armik_core(T);
+% The core checks every input before it computes, and refuses in armik's
+% words; where it refuses a class or a size, which a MEX file cannot see,
+% refuse() names them. No check runs twice on the way to an answer.
+try
+    if nargin == 1
+        if nargout < 2
+            Q = armik_core(T);
+        else
+            [Q, err] = armik_core(T);
+        end
+    elseif nargin == 2
+        if nargout < 2
+            Q = armik_core(T, q0);
+        else
+            [Q, err] = armik_core(T, q0);
+        end
+    elseif nargin > 2  % refused by the core, as armik() is
+        Q = armik_core(T, q0, varargin{:});
     else
-        [Q, err] = armik_core(T);
+        Q = armik_core();
     end
-    return
-end
-if ~(isa(q0, 'double') && isreal(q0) && ~issparse(q0) && ndims(q0) == 2 && numel(q0) == 6 && ...
-        (size(q0, 1) == 1 || size(q0, 2) == 1))
-    refuse('q0', q0);
-end
-if nargout < 2
-    Q = armik_core(T, q0);
-else
-    [Q, err] = armik_core(T, q0);
+catch failure
+    if strcmp(failure.identifier, 'armkin:armik:badClass') || strcmp(failure.identifier, 'armkin:armik:badSize')
+        if strncmp(failure.message, 'armik: T ', 9)
+            refuse('T', T);
+        end
+        refuse('q0', q0);
+    end
+    rethrow(failure);
 end
 end
 
 function refuse(name, value)
-% Raises the refusal of T or q0, VALUE, which is not what it must be.
+% Raises the refusal of T or q0, VALUE, whose class or size the core
+% refused: what it must be, then what it is.
 if strcmp(name, 'T')
     form = 'T must be a 4-by-4 real double matrix with last row [0 0 0 1]';
 else
@@ -140,8 +143,6 @@ elseif ~isreal(value)
     error('armkin:armik:badClass', 'armik: %s; %s is complex.', form, name);
 elseif issparse(value)
     error('armkin:armik:badClass', 'armik: %s; %s is sparse.', form, name);
-elseif strcmp(name, 'T') && isequal(size(value), [4 4])
-    error('armkin:armik:badLastRow', 'armik: %s; T(4,:) is [%.3g %.3g %.3g %.3g].', form, value(4, :));
 end
 dims = sprintf('%d-by-', size(value));
 error('armkin:armik:badSize', 'armik: %s; %s is %s.', form, name, dims(1:end - 4));
