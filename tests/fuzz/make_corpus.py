@@ -100,7 +100,7 @@ def armik_calls():
         ("armik 3 by 3", 1, "armik_core(eye(3))"),
         ("armik 3 by 4", 1, "armik_core([1 0 0 3; 0 1 0 0; 0 0 1 0.5])"),
         ("armik 5 by 4", 1, "armik_core([eye(4); 0 0 0 1])"),
-        ("armik joint limits", 1, "armik_core(eye(4), zeros(6,1), -ones(6,1), ones(6,1))"),
+        ("armik joint limits", 1, "armik_core(eye(4), zeros(6,1), -ones(6,1))"),
         ("armik single", 1, "armik_core(single(eye(4)))"),
         ("armik int32", 1, "armik_core(int32(eye(4)))"),
         ("armik unreachable", 2, "armik_core([1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1])"),
