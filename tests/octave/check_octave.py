@@ -36,6 +36,9 @@ In one Octave session it then checks:
     which exports G<name> alone, or for armik from armik.m, its core
     private/armik_core.oct beside it exporting Garmik_core alone;
   - subnormal numbers still exist once the oct-files are loaded;
+  - armik.m over a stand-in core that refuses as the MEX core does (it
+    cannot see a class or size) names the class or size itself, and passes
+    the core's other refusals on as they are;
   - armkin_selftest returns true and prints "21 of 21 checks passed" (its
     armik checks included), and returns false, with FAIL lines, against
     deliberately wrong functions.
@@ -45,6 +48,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -326,6 +330,37 @@ REPRESENTATIONS = [(f"{name}(x)", expression) for name in ("armpose", "armvelmap
 ]
 
 
+# A stand-in for armik's core that refuses as the MEX core does: it cannot
+# see a class or a size, and says only what the host told it.
+MEX_LIKE_CORE = """function varargout = armik_core(varargin)
+if ~isa(varargin{1}, 'double')
+  error('armkin:armik:badClass', 'armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is not a real double array.');
+elseif nargin > 1
+  error('armkin:armik:badSize', 'armik: q0 must be a real double vector of 6 joint angles, or []; q0 has more than one column.');
+end
+error('armkin:armik:notRotation', 'armik: T(1:3,1:3) is not a rotation: det R is -1, not positive.');
+end
+"""
+# Calls of armik.m over that core, and what armik must raise.
+MEX_LIKE_CALLS = [
+    ("armik(int32(eye(4)))", "armkin:armik:badClass",
+     "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is int32."),
+    ("armik(eye(4), zeros(6,2))", "armkin:armik:badSize",
+     "armik: q0 must be a real double vector of 6 joint angles, or []; q0 is 6-by-2."),
+    ("armik(eye(4))", "armkin:armik:notRotation", "armik: T(1:3,1:3) is not a rotation: det R is -1, not positive."),
+]
+
+
+def mex_like_script(folder):
+    """Octave lines calling armik.m in FOLDER over the MEX-like core."""
+    out = [f"addpath('{folder}');"]
+    for index, (call, _, _) in enumerate(MEX_LIKE_CALLS):
+        out.append(f"try, {call}; printf('mexlike{index}|ok\\n'); catch err, "
+                   f"printf('mexlike{index}|%s|%s\\n', err.identifier, err.message); end")
+    out.append(f"rmpath('{folder}');")
+    return "\n".join(out) + "\n"
+
+
 def octave_script(calls, help_names, wrong_calls):
     """One Octave session: a tagged line for every call and check."""
     out = ["1;", "function show(tag, varargin)",
@@ -445,6 +480,13 @@ def main():
         script = os.path.join(root, "session.m")
         with open(script, "w", encoding="utf-8") as f:
             f.write(head + octave_script(calls, NAMES, wrong))
+            # Last, so that no other call meets it: armik.m over the MEX-like core.
+            mex_like = os.path.join(root, "mex_like")
+            os.makedirs(os.path.join(mex_like, "private"))
+            shutil.copy(os.path.join(args.help_dir, "armik.m"), mex_like)
+            with open(os.path.join(mex_like, "private", "armik_core.m"), "w", encoding="utf-8") as core:
+                core.write(MEX_LIKE_CORE)
+            f.write(mex_like_script(mex_like))
         done = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                               capture_output=True, text=True, env=env, check=False, timeout=1200)
         if done.returncode != 0:
@@ -452,9 +494,10 @@ def main():
         tagged = {}
         for line in done.stdout.splitlines():
             tag, sep, rest = line.partition("|")
-            if sep and (tag.startswith(("case", "wrong", "form")) or tag in ("ans", "help", "where", "undocumented",
-                                                                     "selftest", "installed", "subnormal")):
-                key = tag if tag.startswith(("case", "wrong", "form")) or tag in ("ans", "selftest", "installed", "subnormal") \
+            if sep and (tag.startswith(("case", "wrong", "form", "mexlike")) or
+                        tag in ("ans", "help", "where", "undocumented", "selftest", "installed", "subnormal")):
+                key = tag if tag.startswith(("case", "wrong", "form", "mexlike")) or \
+                    tag in ("ans", "selftest", "installed", "subnormal") \
                     else f"{tag}|{rest.split('|')[0]}"
                 tagged[key] = rest
         output = done.stdout
@@ -513,6 +556,10 @@ def main():
         form = tagged.get(f"form{index}", "")
         if not form.endswith("|1") or form.startswith("matrix|"):
             fail(f"{call} with x = {expression}: not the bits of its full copy, or not a form of its own: {form!r}")
+    for index, (call, identifier, message) in enumerate(MEX_LIKE_CALLS):
+        if tagged.get(f"mexlike{index}") != f"{identifier}|{message}":
+            fail(f"armik.m over a MEX-like core: {call} raised {tagged.get(f'mexlike{index}')!r}, "
+                 f"expected {identifier}|{message}")
     if tagged.get("subnormal") != "1":
         fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
     if tagged.get("ans") != "11":
