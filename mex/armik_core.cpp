@@ -1,15 +1,19 @@
-// armik_core — the compiled core of armik (matlab/armik.m, which checks its
-// inputs and calls this from its private/ folder): Q = armik_core(T),
+// armik_core — the compiled core of armik (matlab/armik.m, which calls it
+// from its private/ folder and names the class or size of an input this
+// refuses): Q = armik_core(T),
 // Q = armik_core(T, q0), [Q, err] = armik_core(...): every set of joint
 // angles that puts the end effector at the pose T, one solution per column
 // of the 6×K double Q (K from 0 to 16), and err (1×K), each solution's
 // largest difference from T over the 12 entries T(1:3,1:4)
 // (armkin/joint_solutions.hpp gives the angles' ranges and the order).
 //
-// The host reports no array's class or size to a MEX file, so this core
-// checks what it can see, and refuses in armik's words (armik_errors.hpp,
-// each message after "armik: "): a call straight to it, as mexrun makes, is
-// refused as armik would refuse it, short of naming T's class.
+// Every input is checked here, before anything is computed. The host
+// reports no array's class or size to a MEX file, so this core checks what
+// it can see: the number of inputs, whether the host allows a double view,
+// each element it reads and, by probing, the elements that must not exist.
+// It refuses in armik's words (armik_errors.hpp, each message after
+// "armik: "), so that a call straight to it, as mexrun makes, is refused as
+// armik refuses it, short of naming the class or size.
 //
 // Order of the host work, which the error a caller sees depends on:
 //   1. the array factory is created;

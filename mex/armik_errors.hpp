@@ -2,10 +2,11 @@
 // refuses: identifier and message, built from plain values. No host
 // dependency; every edition's core throws what these return in its host's
 // own way, after the function's name ("armik: "): the MEX core writes it into
-// the message, Octave puts it there itself. The M front end, matlab/armik.m,
-// checks the class and size of its inputs first, with the same identifiers
-// and texts; the core checks what it can see again, so that a direct call
-// (mexrun armik_core.mexa64 'armik_core(T)') is refused in the same words.
+// the message, Octave puts it there itself. The cores check every input; the
+// M front end, matlab/armik.m, passes their refusals on, but for a wrong
+// class or size (badClass, badSize), which it names itself with the same
+// identifier and first half: a MEX file cannot see them, so the MEX core's
+// second half says only what the host told it ("T has no element T(1,4)").
 //
 // Identifiers and messages (numbers with three significant digits, "%.3g"):
 //   armkin:armik:notEnoughInputs  "T is missing: armik needs a 4-by-4 pose T,

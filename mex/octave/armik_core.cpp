@@ -7,9 +7,10 @@
 // over the 12 entries T(1:3,1:4), made only when a second output is asked
 // for (armkin/joint_solutions.hpp gives the angles' ranges and the order).
 //
-// The front end has checked the inputs; the core checks them again, in the
-// same order and words (armik_errors.hpp, raised as "armik: <message>"), so
-// that nothing it is given reaches the solver unchecked:
+// The front end passes its inputs on; the core checks them all before it
+// computes, in the order and words of the MATLAB edition's core
+// (armik_errors.hpp, raised as "armik: <message>"), naming a class or size
+// as the front end does (the front end writes those texts itself):
 //   1. one or two inputs (armkin:armik:notEnoughInputs, tooManyInputs);
 //   2. T a real full double 4-by-4 matrix (armkin:armik:badClass, badSize)
 //      with T(4,:) exactly [0 0 0 1] (badLastRow);
