@@ -2,11 +2,12 @@ function ok = armkin_selftest(pose, velmap, ik)
 %ARMKIN_SELFTEST  Check that ARMPOSE, ARMVELMAP and ARMIK work in this installation.
 %   OK = ARMKIN_SELFTEST runs a set of checks on ARMPOSE, ARMVELMAP and
 %   ARMIK, prints one line per check and a count, and returns true when
-%   every check passes. First it looks at what each name reaches: where a
-%   file hides an installed function (`which armpose` finds a help file in
-%   the current folder, say), it names that file and runs no check. Run it once after installing, in MATLAB or in GNU
+%   every check passes. Run it once after installing, in MATLAB or in GNU
 %   Octave; it needs nothing but the three functions. Where ARMIK is not
-%   installed, its checks are skipped, and a line says so.
+%   installed, its checks are skipped, and a line says so. First it looks
+%   at what each name reaches: where a file hides an installed function
+%   (`which armpose` finds a help file in the current folder, say), it
+%   names that file and runs no check.
 %
 %   OK = ARMKIN_SELFTEST(POSE, VELMAP) checks the function handles POSE
 %   and VELMAP in their place; OK = ARMKIN_SELFTEST(POSE, VELMAP, IK)
@@ -148,7 +149,9 @@ for k = 1:numel(names)
     kind = exist(name); %#ok<EXIST>
     why = '';
     if kind == 0
-        why = sprintf('%s is not on the path', name);
+        if ~strcmp(name, 'armik')  % without armik, its checks are skipped
+            why = sprintf('%s is not on the path', name);
+        end
     elseif ~strcmp(name, 'armik') && kind ~= 3
         why = sprintf(['`which %s` finds %s, a file that is not the compiled function: it hides ' ...
             'the installed %s. Run from another folder, or remove that folder from the path'], name, where, name);
