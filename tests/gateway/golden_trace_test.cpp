@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <armik> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik> <armframes_core> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik> <armframes_core>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -38,12 +38,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik, armframes_core
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap", "armik"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik", "armframes_core"};
 
 struct Case {
   const char* name;
@@ -92,6 +92,8 @@ const std::vector<Case>& casesOf(std::size_t deliverable) {
   return deliverable == 2 ? armikCases() : cases();
 }
 
+// armframes_core reads its angles as armpose does: the same cases, its
+// result one array of three dimensions.
 // The record of one object's life in a freshly loaded `mexFile`.
 Lines record(const std::string& mexFile, const Case& c) {
   std::vector<HostArray> held;
@@ -235,12 +237,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
-  if (args.size() < 4 || (updating && args.size() != 4)) {
-    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik> [<fixture>...]\n";
+  if (args.size() < 5 || (updating && args.size() != 5)) {
+    std::cerr << "usage: " << argv[0]
+              << " [--update] <traces folder> <armpose> <armvelmap> <armik> <armframes_core> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];
-  gOptions.mexFiles = {args[1], args[2], args[3]};
-  gOptions.fixtures.assign(args.begin() + 4, args.end());
+  gOptions.mexFiles = {args[1], args[2], args[3], args[4]};
+  gOptions.fixtures.assign(args.begin() + 5, args.end());
   return updating ? update() : RUN_ALL_TESTS();
 }

@@ -54,6 +54,9 @@ for name in armpose armvelmap; do
   # An error raised in the MEX file and reported through the host.
   run $name.mexa64 "$name([1; 2; 3])"
 done
+# armframes_core: a 4x4x7 result, and the error of a short q.
+run private/armframes_core.mexa64 "armframes_core([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+run private/armframes_core.mexa64 "armframes_core([1; 2; 3])"
 # armik: the poses of two of the calls above (the pose at the zero angles and
 # at a sample pose), and an error that carries an identifier.
 run armik.mexa64 "armik([1 -0 0 0.057; 0 1 -0 -0.009999999999999998; 0 0 1 1.0032999999999999])"
