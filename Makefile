@@ -117,7 +117,7 @@ endif
 # dist/armkin-<version>.tar.gz.
 dist: deps-dist
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik armframes_core
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
@@ -127,10 +127,11 @@ dist: deps-dist
 # beside libmex.dll and libMatlabDataArray.dll) in dist/host-win64/.
 dist-windows: deps-dist
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik armframes_core
 	cmake --install build/windows --component dist --prefix dist
 
-# The picture of the arm, drawn through the built MEX files: docs/arm.png.
+# The picture of the arm, docs/arm.png: armplot in octave-cli, headless,
+# over the oct-files built here.
 figure: deps-figure
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target arm_figure

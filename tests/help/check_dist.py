@@ -18,8 +18,10 @@ import sys
 import tempfile
 import zipfile
 
-MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64", "armik.mexa64", "armik.mexw64"]
-TEXT = ["armpose.m", "armvelmap.m", "armik.m", "armkin_selftest.m", "Contents.m", "README.md"]
+MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64", "armik.mexa64", "armik.mexw64",
+       "private/armframes_core.mexa64", "private/armframes_core.mexw64"]
+TEXT = ["armpose.m", "armvelmap.m", "armik.m", "armframes.m", "armplot.m", "armkin_selftest.m", "Contents.m",
+        "README.md", "private/armframes_core.m"]
 
 failures = []
 
@@ -34,6 +36,7 @@ def scratch_dist(root, mex_files):
     with open(os.path.join(dist, "host", "mexrun"), "wb") as f:
         f.write(b"host program\n")
     for name in mex_files:
+        os.makedirs(os.path.dirname(os.path.join(dist, name)), exist_ok=True)
         with open(os.path.join(dist, name), "wb") as f:
             f.write(f"stand-in {name}\n".encode())
     return dist
