@@ -1,14 +1,16 @@
 // dh_chain.hpp — the arm's Denavit–Hartenberg chain multiplied out, an
 // independent peer of the closed forms: link k = Rot_z(θk)·Trans_z(dk)·
 // Trans_x(ak)·Rot_x(αk), the quarter-turn offsets of θ and the α's applied
-// exactly so that only the rounding of the products remains.
+// exactly so that only the rounding of the products remains. The cosines
+// and sines are the library's own (separate_trig.hpp): at huge angles two
+// math libraries part ways completely.
 #pragma once
+
+#include "separate_trig.hpp"
 
 #include <armkin/joint_vector.hpp>
 #include <armkin/link_frames.hpp>
 #include <armkin/pose.hpp>
-
-#include <cmath>
 
 namespace dh_chain {
 
@@ -31,8 +33,8 @@ inline armkin::PoseMatrix product(const armkin::PoseMatrix& A, const armkin::Pos
 
 // The base frame, then the product after each link.
 inline armkin::LinkFrames frames(const armkin::JointVector& q) {
-  using std::cos;
-  using std::sin;
+  const auto cos = armkin::testing::separateCosine;
+  const auto sin = armkin::testing::separateSine;
   const armkin::PoseMatrix links[6] = {
       link(cos(q.q1), sin(q.q1), 0.2433, 0, 0, 1),     // θ = q1,        α = +π/2
       link(-sin(q.q2), cos(q.q2), 0.03, 0.28, -1, 0),  // θ = q2 + π/2,  α = π
