@@ -94,7 +94,7 @@ function h = armplot(varargin)
   if options.labels
     handles.labels = zeros(6, 1);
     for k = 1:6
-      tip = F(1:3, 4, k) + 1.6 * axisHalf * F(1:3, 3, k);
+      tip = armplot_label_position(F, k, axisHalf);
       handles.labels(k) = text(tip(1), tip(2), tip(3), sprintf('J%d', k), 'Parent', ax, ...
                                'Color', [0.6 0.35 0.0], 'FontSize', 10, 'HorizontalAlignment', 'center');
     end
@@ -129,8 +129,7 @@ function h = armplot(varargin)
       [x, y, z] = armplot_joint_axis(F, k, axisHalf);
       set(handles.joints(k), 'XData', x, 'YData', y, 'ZData', z);
       if options.labels
-        tip = F(1:3, 4, k) + 1.6 * axisHalf * F(1:3, 3, k);
-        set(handles.labels(k), 'Position', tip.');
+        set(handles.labels(k), 'Position', armplot_label_position(F, k, axisHalf).');
       end
     end
     if options.frames
@@ -163,6 +162,12 @@ function [x, y, z] = armplot_joint_axis(F, k, half)
   x = ends(1, :);
   y = ends(2, :);
   z = ends(3, :);
+end
+
+% Where joint k's name goes: past the end of its axis, and aside along
+% page k's x axis, off a link that runs along the axis.
+function tip = armplot_label_position(F, k, half)
+  tip = F(1:3, 4, k) + 1.3 * half * F(1:3, 3, k) + 0.6 * half * F(1:3, 1, k);
 end
 
 % Axis i (1 x, 2 y, 3 z) of page p, from its origin.
