@@ -72,31 +72,31 @@ function h = armplot(varargin)
   handles.links = line('Parent', ax, 'XData', squeeze(F(1, 4, :)), 'YData', squeeze(F(2, 4, :)), ...
                        'ZData', squeeze(F(3, 4, :)), 'Color', [0.3 0.3 0.3], 'LineWidth', 4, ...
                        'Marker', 'o', 'MarkerSize', 4, 'MarkerFaceColor', [0.3 0.3 0.3]);
-  handles.joints = zeros(6, 1);
+  % Handles gather by concatenation onto []: graphics objects in MATLAB,
+  % numbers in Octave, and no preallocation that suits only one of them.
+  handles.joints = [];
   for k = 1:6
     [x, y, z] = armplot_joint_axis(F, k, axisHalf);
-    handles.joints(k) = line('Parent', ax, 'XData', x, 'YData', y, 'ZData', z, ...
-                             'Color', [0.9 0.55 0.05], 'LineWidth', 2.5);
+    handles.joints = [handles.joints; line('Parent', ax, 'XData', x, 'YData', y, 'ZData', z, ...
+                                           'Color', [0.9 0.55 0.05], 'LineWidth', 2.5)];
   end
   handles.frames = [];
   if options.frames
-    handles.frames = zeros(6, 1);
-    pages = [1 7];
-    for f = 1:2
+    for p = [1 7]
       for i = 1:3
-        [x, y, z] = armplot_frame_axis(F, pages(f), i, frameLength);
-        handles.frames(3 * (f - 1) + i) = line('Parent', ax, 'XData', x, 'YData', y, 'ZData', z, ...
-                                               'Color', colours{i}, 'LineWidth', 2.5);
+        [x, y, z] = armplot_frame_axis(F, p, i, frameLength);
+        handles.frames = [handles.frames; line('Parent', ax, 'XData', x, 'YData', y, 'ZData', z, ...
+                                               'Color', colours{i}, 'LineWidth', 2.5)];
       end
     end
   end
   handles.labels = [];
   if options.labels
-    handles.labels = zeros(6, 1);
     for k = 1:6
       tip = armplot_label_position(F, k, axisHalf);
-      handles.labels(k) = text(tip(1), tip(2), tip(3), sprintf('J%d', k), 'Parent', ax, ...
-                               'Color', [0.6 0.35 0.0], 'FontSize', 10, 'HorizontalAlignment', 'center');
+      handles.labels = [handles.labels; text(tip(1), tip(2), tip(3), sprintf('J%d', k), 'Parent', ax, ...
+                                             'Color', [0.6 0.35 0.0], 'FontSize', 10, ...
+                                             'HorizontalAlignment', 'center')];
     end
   end
   handles.trail = [];
