@@ -111,7 +111,7 @@ else
 endif
 
 # dist/ afresh, one folder per edition: the Linux deliverables in
-# dist/matlab/ (armik's compiled core in its private/), the Linux stand-in
+# dist/matlab/ (the compiled cores of armik and armframes in its private/), the Linux stand-in
 # host (mexrun beside libmex and libMatlabDataArray, found through $ORIGIN)
 # in dist/host/; then the Windows ones (dist-windows); then the help files,
 # README, checksums and the archive (dist-docs); then the GNU Octave package
@@ -119,7 +119,7 @@ endif
 dist: deps-dist
 	rm -rf dist
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core octave_package
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core octave_package
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
@@ -130,17 +130,18 @@ dist: deps-dist
 # dist/host-win64/.
 dist-windows: deps-dist
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core
 	cmake --install build/windows --component dist --prefix dist
 
-# The picture of the arm, drawn through the built MEX files: docs/arm.png.
+# The picture of the arm, docs/arm.png: armplot in octave-cli, headless,
+# over the oct-files built here.
 figure: deps-figure
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target arm_figure
 
 # The MATLAB user's folder, once dist/matlab/ holds both platforms' MEX
-# files: adds the help files, armik's M front end, Contents.m, README.md and
-# the picture, then writes dist/matlab/SHA256SUMS and
+# files: adds the help files, the M front ends (armik, armframes), armplot,
+# Contents.m, README.md and the picture, then writes dist/matlab/SHA256SUMS and
 # dist/matlab/armkin-<version>.zip.
 dist-docs:
 	cmake --preset default

@@ -210,13 +210,13 @@ std::string formatOutput(const std::string& name, const standin::Value& value, b
   const std::size_t partWidth = info->complex ? width / 2 : width;
   for (std::uint64_t page = 0; page < pages; ++page) {
     if (value.dims.size() > 2) {
-      out += "(:,:";
+      out += name + "(:,:";
       std::uint64_t rest = page;
       for (std::size_t d = 2; d < value.dims.size(); ++d) {
         out += ',' + std::to_string(rest % value.dims[d] + 1);
         rest /= value.dims[d];
       }
-      out += ")\n";
+      out += ") =\n";
     }
     auto at = [&](std::uint64_t r, std::uint64_t c) {
       return value.bytes.data() + (page * rows * cols + c * rows + r) * width;

@@ -22,9 +22,18 @@
 // With `hex` every element is instead the hexadecimal digits of its bits,
 // one space apart and never split into blocks, for programs to read. Char
 // rows print as their text. An empty array, a cell, a struct or a class
-// without elements prints its header only. Arrays of more than two
-// dimensions print each 2-D page after a line "(:,:,3)". Every line ends in
-// "\n".
+// without elements prints its header only. An array of more than two
+// dimensions prints each 2-D page after a line naming it the way MATLAB
+// does, "out1(:,:,3) =", its columns aligned and blocked page by page:
+//
+//   out1 = 4x4x7 double
+//   out1(:,:,1) =
+//      1   0   0   0
+//      ...
+//   out1(:,:,2) =
+//      ...
+//
+// Every line ends in "\n".
 #pragma once
 
 #include <standin/host.hpp>

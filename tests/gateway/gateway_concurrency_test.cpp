@@ -4,7 +4,7 @@
 // ThreadSanitizer; every call must succeed with the exact result of the
 // kinematics library (armik: Q, from the pose of the same angles).
 //
-//   gateway_concurrency_test <armpose MEX file> <armvelmap MEX file> <armik MEX file>
+//   gateway_concurrency_test <armpose MEX file> <armvelmap MEX file> <armik MEX file> <armframes_core MEX file>
 #include "deliverables.hpp"
 
 #include <armkin/joint_solutions.hpp>
@@ -47,7 +47,8 @@ void setCalls(char** files) {
   }
   gCalls = {{"armpose", files[0], column, expectedPose(q)},
             {"armvelmap", files[1], column, expectedJacobian(q)},
-            {"armik", files[2], standin::doubles({4, 4}, pose), bitsOf(Q)}};
+            {"armik", files[2], standin::doubles({4, 4}, pose), bitsOf(Q)},
+            {"armframes_core", files[3], column, expectedFrames(q)}};
 }
 
 TEST(GatewayConcurrency, FirstCallsOnSeveralThreadsAtOnce) {
@@ -95,8 +96,9 @@ TEST(GatewayConcurrency, FirstCallsOnSeveralThreadsAtOnce) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 4) {
-    std::cerr << "usage: " << argv[0] << " <armpose MEX file> <armvelmap MEX file> <armik MEX file>\n";
+  if (argc != 5) {
+    std::cerr << "usage: " << argv[0]
+              << " <armpose MEX file> <armvelmap MEX file> <armik MEX file> <armframes_core MEX file>\n";
     return 2;
   }
   gateway_test::setCalls(argv + 1);

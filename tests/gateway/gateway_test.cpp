@@ -1,10 +1,11 @@
-// The built armpose and armvelmap MEX files, driven through the stand-in
-// host's loader as the host drives them: the call contract of both gateways,
+// The built armpose, armvelmap and armframes_core MEX files, driven through
+// the stand-in host's loader as the host drives them: the call contract they
+// share (armframes_core's result has three dimensions, 4x4x7),
 // the adapter, the error reports, and a fault at every host operation on the
 // road. Every call is checked by the loader as well (nothing left alive,
 // every input given back exactly once).
 //
-//   gateway_test <armpose.mexa64> <armvelmap.mexa64>
+//   gateway_test <armpose.mexa64> <armvelmap.mexa64> <armframes_core.mexa64>
 #include "deliverables.hpp"
 #include "loaded_mex.hpp"
 
@@ -88,7 +89,7 @@ TEST_F(GatewayTest, ResultsEqualTheKinematicsLibraryBitForBit) {
       ASSERT_EQ(r.outputCount, 1);
       const Value out = r.outputs[0].read();
       EXPECT_EQ(out.type, abi::kDouble);
-      EXPECT_EQ(out.dims, (std::vector<std::uint64_t>{std::uint64_t(d.size), std::uint64_t(d.size)}));
+      EXPECT_EQ(out.dims, d.dims);
       EXPECT_EQ(bitsOf(out.doubles()), d.expected(c.q));
       // Only rows 1 to 6 of column 1 are read, each once; the caller's input
       // is left as it was.
@@ -123,13 +124,13 @@ TEST_F(GatewayTest, OneCallMakesExactlyTheseHostOperations) {
       HostArray q = HostArray::make(standin::doubles({6, 1}, kQColumn));
       const HostReport r = mex->call({q.get()});
       ASSERT_TRUE(r.succeeded()) << describe(r);
-      const std::int64_t entries = std::int64_t(d.size) * d.size;
+      const std::int64_t entries = d.entries();
       const std::int64_t accesses = 6 + entries;
       SCOPED_TRACE("round " + std::to_string(round));
       expectOperations(r, {
           {abi::kCreateDefaultArray, 1}, {abi::kCreateFactory, 1},       {abi::kGetArrayType, 1},
           {abi::kCanViewAs, 1},          {abi::kUnshareArray, accesses}, {abi::kArrayGetReference, accesses},
-          {abi::kReferenceAddIndex, accesses}, {abi::kReferenceGetAddress, 6},
+          {abi::kReferenceAddIndex, 6 + d.addedIndices()}, {abi::kReferenceGetAddress, 6},
           {abi::kCreateArrayWithDims, 1}, {abi::kReferenceAssign, entries},
           {abi::kDestroyReference, accesses}, {abi::kDestroyFactory, 1},
           // the input, the default slot array, the input's private copy, the result
@@ -322,7 +323,7 @@ TEST_F(GatewayTest, BadCallsFailWithTheirMessageAndAssignNothing) {
       EXPECT_EQ(r.delta.calls[abi::kCreateFactory], 1);  // always made first
       EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.reads);
       EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], c.computed ? 1 : 0);
-      EXPECT_EQ(r.delta.calls[abi::kReferenceAssign], c.computed ? std::int64_t(d.size) * d.size : 0);
+      EXPECT_EQ(r.delta.calls[abi::kReferenceAssign], c.computed ? d.entries() : 0);
       expectGoodCall(d, *mex);
     }
   }

@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <armframes_core> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core> <armframes_core>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -38,12 +38,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core, armframes_core
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core", "armframes_core"};
 
 struct Case {
   const char* name;
@@ -99,6 +99,8 @@ const std::vector<Case>& armikCases() {
   return all;
 }
 
+// armframes_core reads its angles as armpose does: the same cases, its
+// result one array of three dimensions.
 const std::vector<Case>& casesOf(std::size_t deliverable) {
   return deliverable == 2 ? armikCases() : cases();
 }
@@ -246,12 +248,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
-  if (args.size() < 4 || (updating && args.size() != 4)) {
-    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> [<fixture>...]\n";
+  if (args.size() < 5 || (updating && args.size() != 5)) {
+    std::cerr << "usage: " << argv[0]
+              << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> <armframes_core> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];
-  gOptions.mexFiles = {args[1], args[2], args[3]};
-  gOptions.fixtures.assign(args.begin() + 4, args.end());
+  gOptions.mexFiles = {args[1], args[2], args[3], args[4]};
+  gOptions.fixtures.assign(args.begin() + 5, args.end());
   return updating ? update() : RUN_ALL_TESTS();
 }

@@ -4,11 +4,12 @@
     check_dist.py --pack PACK_SCRIPT --folder HELP_FOLDER --version X.Y.Z
 
 The scratch dist/ holds, as `make dist` leaves them, stand-in MEX files of
-both platforms in dist/matlab/ (armik's core in its private/), a stand-in
+both platforms in dist/matlab/ (the cores of armik and armframes in its
+private/), a stand-in
 host folder and an Octave package folder. The archive, in dist/matlab/,
 must hold exactly the MATLAB user's folder, armkin/, with every file's
-SHA-256 in SHA256SUMS, and the help files and armik's M front end as
-configured; the stand-in host and the Octave package stay out, and no file
+SHA-256 in SHA256SUMS, and the help files and the M-code (the front ends
+armik and armframes, armplot) as configured; the stand-in host and the Octave package stay out, and no file
 that Octave would take for an installed function is left beside the Octave
 package. Without a Windows MEX file the script must refuse to pack.
 """
@@ -22,9 +23,10 @@ import tempfile
 import zipfile
 
 MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64",
-       "private/armik_core.mexa64", "private/armik_core.mexw64"]
-TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armkin_selftest.m", "Contents.m",
-        "README.md"]
+       "private/armik_core.mexa64", "private/armik_core.mexw64",
+       "private/armframes_core.mexa64", "private/armframes_core.mexw64"]
+TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armframes.m", "private/armframes_core.m",
+        "armplot.m", "armkin_selftest.m", "Contents.m", "README.md"]
 
 failures = []
 

@@ -327,6 +327,11 @@ def main():
     check_help_form("armik_core", core_text, "armik")
     if not args.no_error_calls:
         check_errors(args, "armik", text, ARMIK_BAD_CALLS, "armik_core", armik_documented(text, core_text))
+    # The M-code's H1 lines, after their function lines.
+    for name in ("armframes", "armplot"):
+        with open(f"{args.folder}/{name}.m", encoding="utf-8", newline="") as f:
+            first = next(line for line in f if line.startswith("%"))
+        h1[name] = first.rstrip("\n").split("  ", 1)[-1]
     with open(f"{args.folder}/README.md", encoding="utf-8") as f:
         check_readme(args, f.read())
     with open(f"{args.folder}/Contents.m", encoding="utf-8") as f:

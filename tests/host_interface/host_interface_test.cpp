@@ -8,6 +8,8 @@
 
 #include <armkin/pose.hpp>
 #include <matlab/data/array_exception.hpp>
+#include <matlab/data/array_factory.hpp>
+#include <matlab/data/typed_array.hpp>
 #include <matlab/data/detail/status.hpp>
 #include <matlab/engine/exception.hpp>
 #include <matlab/exception.hpp>
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -265,6 +269,71 @@ TEST(ArgumentList, IndexIsBoundedByTheRunNotByTheReportedSize) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Arrays of three dimensions
+// ---------------------------------------------------------------------------
+
+// A 2×3×4 double array made through the factory as a matrix is, with a
+// dimension list of three; element [r][c][p] written as 100p + 10c + r.
+void writePages(matlab::mex::ArgumentList outputs, matlab::mex::ArgumentList) {
+  matlab::data::ArrayFactory factory;
+  matlab::data::TypedArray<double> pages = factory.createArray<double>({2, 3, 4});
+  for (std::size_t p = 0; p < 4; ++p)
+    for (std::size_t r = 0; r < 2; ++r)
+      for (std::size_t c = 0; c < 3; ++c) pages[r][c][p] = double(100 * p + 10 * c + r);
+  outputs[0] = pages;
+}
+
+// The same array, written with one index too few or one past the last page.
+void writeTwoIndices(matlab::mex::ArgumentList outputs, matlab::mex::ArgumentList) {
+  matlab::data::ArrayFactory factory;
+  matlab::data::TypedArray<double> pages = factory.createArray<double>({2, 3, 4});
+  pages[1][2] = 1.0;
+  outputs[0] = pages;
+}
+void writePastTheLastPage(matlab::mex::ArgumentList outputs, matlab::mex::ArgumentList) {
+  matlab::data::ArrayFactory factory;
+  matlab::data::TypedArray<double> pages = factory.createArray<double>({2, 3, 4});
+  pages[1][2][4] = 1.0;
+  outputs[0] = pages;
+}
+
+TEST(ThreeDimensions, ThePagesLandColumnMajorPageAfterPage) {
+  setBehaviour(&writePages);
+  const Call c = callAdapter({});
+  ASSERT_EQ(c.outputCallbacks, 1) << describe(c);
+  EXPECT_TRUE(c.problems.empty()) << describe(c);
+  const standin::Value v = c.outputs[0].read();
+  EXPECT_EQ(v.dims, (std::vector<std::uint64_t>{2, 3, 4}));
+  std::vector<double> expected;
+  for (int p = 0; p < 4; ++p)
+    for (int col = 0; col < 3; ++col)
+      for (int r = 0; r < 2; ++r) expected.push_back(100 * p + 10 * col + r);
+  EXPECT_EQ(v.doubles(), expected);
+  setBehaviour(nullptr);
+}
+
+TEST(ThreeDimensions, AnElementNeedsAllThreeIndicesWithinTheirDimensions) {
+  struct Case {
+    const char* name;
+    Behaviour behaviour;
+    const char* message;
+  } cases[] = {
+      {"two indices", &writeTwoIndices, "Not enough indices provided."},
+      {"page 5 of 4", &writePastTheLastPage, "Array index is invalid."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    setBehaviour(k.behaviour);
+    const Call c = callAdapter({});
+    EXPECT_EQ(c.outputCallbacks, 0);
+    EXPECT_EQ(c.errorCallbacks, 1);
+    EXPECT_EQ(c.message, k.message);
+    EXPECT_TRUE(c.problems.empty()) << describe(c);
+  }
+  setBehaviour(nullptr);
 }
 
 // ---------------------------------------------------------------------------

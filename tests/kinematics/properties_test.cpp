@@ -2,6 +2,8 @@
 // relations between the two, the joints that do not reach an entry, the
 // geometry (orthonormal rotation, Denavit–Hartenberg chain, central
 // differences) and where NaN goes.
+#include "dh_chain.hpp"
+
 #include <armkin/jacobian.hpp>
 #include <armkin/joint_terms.hpp>
 #include <armkin/pose.hpp>
@@ -150,42 +152,11 @@ TEST(Properties, RotationIsOrthonormal) {
   }
 }
 
-// The arm's Denavit–Hartenberg chain, link k = Rot_z(θk)·Trans_z(dk)·
-// Trans_x(ak)·Rot_x(αk), with the quarter-turn offsets of θ and the α
-// applied exactly so that only the rounding of the products remains.
-PoseMatrix dhLink(double ct, double st, double d, double a, double ca, double sa) {
-  PoseMatrix L;
-  L(1, 1) = ct, L(1, 2) = -st * ca, L(1, 3) = st * sa, L(1, 4) = a * ct;
-  L(2, 1) = st, L(2, 2) = ct * ca, L(2, 3) = -ct * sa, L(2, 4) = a * st;
-  L(3, 2) = sa, L(3, 3) = ca, L(3, 4) = d;
-  L(4, 4) = 1;
-  return L;
-}
-
-PoseMatrix product(const PoseMatrix& A, const PoseMatrix& B) {
-  PoseMatrix P;
-  for (int r = 1; r <= 4; ++r)
-    for (int c = 1; c <= 4; ++c)
-      P(r, c) = A(r, 1) * B(1, c) + A(r, 2) * B(2, c) + A(r, 3) * B(3, c) + A(r, 4) * B(4, c);
-  return P;
-}
-
-PoseMatrix dhChain(const JointVector& q) {
-  using std::cos;
-  using std::sin;
-  PoseMatrix T = dhLink(cos(q.q1), sin(q.q1), 0.2433, 0, 0, 1);                 // θ = q1,        α = +π/2
-  T = product(T, dhLink(-sin(q.q2), cos(q.q2), 0.03, 0.28, -1, 0));             // θ = q2 + π/2,  α = π
-  T = product(T, dhLink(-sin(q.q3), cos(q.q3), 0.02, 0, 0, 1));                 // θ = q3 + π/2,  α = +π/2
-  T = product(T, dhLink(-sin(q.q4), cos(q.q4), 0.245, 0, 0, 1));                // θ = q4 + π/2,  α = +π/2
-  T = product(T, dhLink(cos(q.q5), sin(q.q5), 0.057, 0, 0, -1));                // θ = q5,        α = −π/2
-  return product(T, dhLink(sin(q.q6), -cos(q.q6), 0.235, 0, 1, 0));             // θ = q6 − π/2,  α = 0
-}
-
 TEST(Properties, AgreesWithTheDenavitHartenbergChain) {
   for (const Input& i : inputs()) {
     SCOPED_TRACE(i.name);
     const PoseMatrix T = armkin::computeEndEffectorPose(i.q);
-    const PoseMatrix D = dhChain(i.q);
+    const PoseMatrix D = dh_chain::frames(i.q)[6];
     for (int r = 1; r <= 4; ++r)
       for (int c = 1; c <= 4; ++c) EXPECT_NEAR(T(r, c), D(r, c), 1e-15) << "T" << r << c;
   }

@@ -1,7 +1,8 @@
-// Prints what `mexrun --hex` must print for armpose or armvelmap at the given
-// angles, computed by the kinematics library itself:
+// Prints what `mexrun --hex` must print for armpose, armvelmap or
+// armframes_core at the given angles, computed by the kinematics library
+// itself:
 //
-//   mexrun_kinematics_reference pose|jacobian q1 q2 q3 q4 q5 q6
+//   mexrun_kinematics_reference pose|jacobian|frames q1 q2 q3 q4 q5 q6
 //
 // or, for armik at the pose of the angles q (and with the reference angles
 // r), first the call itself, with T(1:3,1:4) written to the last bit, then
@@ -12,6 +13,7 @@
 // Angles are decimals, NaN, Inf or -Inf, read as mexrun reads them.
 #include <armkin/jacobian.hpp>
 #include <armkin/joint_solutions.hpp>
+#include <armkin/link_frames.hpp>
 #include <armkin/pose.hpp>
 
 #include <charconv>
@@ -30,14 +32,29 @@ bool angle(const char* text, double& value) {
 }
 
 template <int N>
-void print(const armkin::Matrix<N>& m) {
-  std::string out = "out1 = " + std::to_string(N) + "x" + std::to_string(N) + " double\n";
+void appendRows(std::string& out, const armkin::Matrix<N>& m) {
   for (int r = 1; r <= N; ++r) {
     for (int c = 1; c <= N; ++c) {
       if (c != 1) out += ' ';
       out += mexrun::formatHex(m(r, c));
     }
     out += '\n';
+  }
+}
+
+template <int N>
+void print(const armkin::Matrix<N>& m) {
+  std::string out = "out1 = " + std::to_string(N) + "x" + std::to_string(N) + " double\n";
+  appendRows(out, m);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// The seven pages, each headed as mexrun heads a page.
+void printFrames(const armkin::LinkFrames& F) {
+  std::string out = "out1 = 4x4x" + std::to_string(F.size()) + " double\n";
+  for (std::size_t p = 0; p < F.size(); ++p) {
+    out += "out1(:,:," + std::to_string(p + 1) + ") =\n";
+    appendRows(out, F[p]);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -79,9 +96,9 @@ int main(int argc, char** argv) {
   const int angles = argc - 2;
   bool ok = angles == 6 || (what == "solutions" && angles == 12);
   for (int k = 0; ok && k < angles; ++k) ok = angle(argv[k + 2], q[k]);
-  if (!ok || (what != "pose" && what != "jacobian" && what != "solutions")) {
+  if (!ok || (what != "pose" && what != "jacobian" && what != "frames" && what != "solutions")) {
     std::fprintf(stderr,
-                 "usage: mexrun_kinematics_reference pose|jacobian q1 q2 q3 q4 q5 q6\n"
+                 "usage: mexrun_kinematics_reference pose|jacobian|frames q1 q2 q3 q4 q5 q6\n"
                  "       mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]\n");
     return 64;
   }
@@ -90,6 +107,8 @@ int main(int argc, char** argv) {
     print(armkin::computeEndEffectorPose(joints));
   } else if (what == "jacobian") {
     print(armkin::computeGeometricJacobian(joints));
+  } else if (what == "frames") {
+    printFrames(armkin::computeLinkFrames(joints));
   } else {
     const armkin::JointVector reference{q[6], q[7], q[8], q[9], q[10], q[11]};
     printSolutions(joints, angles == 12 ? &reference : nullptr);

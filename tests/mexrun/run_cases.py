@@ -133,7 +133,8 @@ def main():
         ran += 1
         if case.reference:
             what, angles = case.reference[0], case.reference[1:]
-            function = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik_core"}[what]
+            function = {"pose": "armpose", "jacobian": "armvelmap", "frames": "armframes_core",
+                        "solutions": "armik_core"}[what]
             call = f"{function}([{'; '.join(angles)}])"
             code, want_out, want_err = run(reference + [what] + angles)
             if what == "solutions":  # the helper writes the call, T to the last bit

@@ -29,6 +29,12 @@ In one Octave session it then checks:
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
     them, and armik at the poses of random angles, some with q0, some with
     an entry of the rotation moved, bit for bit against `mexrun --hex`;
+  - armframes (the M front end over the package's private oct-file) on the
+    table's frames rows and on random angles, bit for bit against `mexrun
+    --hex` on the MATLAB edition's armframes_core, all seven pages;
+  - the M-code's own tests (`test armframes`, `test armplot`: the drawn
+    objects against armframes, an animation, a headless print), and that
+    armframes_core is private to the package's M files;
   - Octave's other forms of a double matrix (diagonal, permutation, lazy
     index) give the bits of their full copies;
   - a call without an output sets ans;
@@ -53,9 +59,13 @@ import subprocess
 import sys
 import tempfile
 
-FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}
+FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "frames": "armframes", "solutions": "armik"}
 NAMES = ["armpose", "armvelmap", "armik"]
-FRONT_ENDS = ["armik"]
+# M front ends over a private compiled core of the same name with _core:
+# compared through mexrun with that core.
+FRONT_ENDS = ["armik", "armframes"]
+# The M-code whose own tests (%!) run here.
+M_NAMES = ["armframes", "armplot"]
 SELFTEST_CHECKS = 21
 # armik's refusals whose text only the M front end can write (it names the
 # class or size); the core's agrees up to "; ".
@@ -137,10 +147,11 @@ def octave_call(call):
 
 
 def mexrun_call(call):
-    """(MEX file stem, call) of the MATLAB edition for a call made in Octave."""
+    """(MEX file stem, call) of the MATLAB edition for a call made in Octave:
+    an M front end's is its compiled core's."""
     name = call.split("(")[0].strip()
-    if name == "armik":
-        return "armik_core", "armik_core" + call[len("armik"):]
+    if name in FRONT_ENDS:
+        return f"{name}_core", f"{name}_core" + call[len(name):]
     return name, call
 
 
@@ -267,7 +278,7 @@ def random_calls(args, count):
             q = [rng.uniform(-1e7, 1e7) for _ in range(6)]
         if k % 11 == 0:
             q[2] = q[1]
-        function = "armpose" if k % 2 == 0 else "armvelmap"
+        function = ("armpose", "armvelmap", "armframes")[k % 3]
         calls.append((f"random {k}", f"{function}([{'; '.join(angle_text(x) for x in q)}])", None))
     # armik at the poses of angles over the whole circle, some with a
     # reference, some with an entry of the rotation moved: within the
@@ -306,9 +317,11 @@ def mexrun_hex(args, call):
         return None, f"mexrun failed ({done.returncode}): {done.stderr.strip()}"
     outputs, current = {}, None
     for line in done.stdout.splitlines():
-        header = re.fullmatch(r"(out\d+) = (\d+x\d+) double", line)
+        header = re.fullmatch(r"(out\d+) = (\d+(?:x\d+)+) double", line)
         if header:
             current = outputs.setdefault(header.group(1), [header.group(2), []])
+        elif re.fullmatch(r"out\d+\(:,:(?:,\d+)+\) =", line):
+            continue  # a page's name; its rows follow
         elif current is not None:
             current[1] += line.lower().split()
         else:
@@ -367,7 +380,10 @@ def octave_script(calls, help_names, wrong_calls):
            "  printf('%s|ok', tag);",
            "  for k = 1:numel(varargin)",
            "    R = varargin{k};",
-           "    printf('|%dx%d|%s', rows(R), columns(R), strjoin(cellstr(num2hex(reshape(R.', 1, []))).', ' '));",
+           "    dims = strjoin(arrayfun(@num2str, size(R), 'UniformOutput', false), 'x');",
+           "    % page after page, each row by row, as mexrun --hex prints them",
+           "    rowwise = reshape(permute(R, [2 1 3:ndims(R)]), 1, []);",
+           "    printf('|%s|%s', dims, strjoin(cellstr(num2hex(rowwise)).', ' '));",
            "  end",
            "  printf('\\n');",
            "end"]
@@ -391,6 +407,12 @@ def octave_script(calls, help_names, wrong_calls):
         out.append(f"printf('where|{name}|%s|%d\\n', which('{name}'), exist('{name}'));")
         out.append(f"h = evalc('help {name}'); printf('undocumented|{name}|%d\\n', "
                    f"!isempty(strfind(h, 'not documented')));")
+    for name in M_NAMES:
+        out.append(f"[text, format] = get_help_text('{name}'); "
+                   f"printf('help|{name}|%s|%s\\n', format, strrep(text, \"\\n\", '\\n'));")
+        out.append(f"[passed, tests] = test('{name}', 'quiet'); printf('mtest|{name}|%d|%d\\n', passed, tests);")
+    for name in FRONT_ENDS:
+        out.append(f"printf('private|{name}|%d\\n', exist('{name}_core'));")
     out.append("ok = armkin_selftest(); printf('selftest|%d\\n', ok);")
     # Loading the oct-files must not switch the process to flushing subnormals.
     out.append("tiny = realmin; printf('subnormal|%d\\n', tiny / 4 > 0);")
@@ -411,6 +433,14 @@ def help_text(path):
                 break
             lines.append(line.rstrip("\n")[1:])
     return "\n".join(lines)
+
+
+def check_help(args, tagged, name):
+    """help <name> in the session showed the text of its help file."""
+    got = tagged.get(f"help|{name}", "").split("|", 2)
+    want = help_text(os.path.join(args.help_dir, f"{name}.m"))
+    if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
+        fail(f"help {name}: got {got!r}, expected the text of {name}.m")
 
 
 def package_commands(root):
@@ -495,7 +525,8 @@ def main():
         for line in done.stdout.splitlines():
             tag, sep, rest = line.partition("|")
             if sep and (tag.startswith(("case", "wrong", "form", "mexlike")) or
-                        tag in ("ans", "help", "where", "undocumented", "selftest", "installed", "subnormal")):
+                        tag in ("ans", "help", "where", "undocumented", "selftest", "installed", "subnormal",
+                                "mtest", "private")):
                 key = tag if tag.startswith(("case", "wrong", "form", "mexlike")) or \
                     tag in ("ans", "selftest", "installed", "subnormal") \
                     else f"{tag}|{rest.split('|')[0]}"
@@ -565,10 +596,7 @@ def main():
     if tagged.get("ans") != "11":
         fail(f"a call of armpose or armik without an output did not set ans: {tagged.get('ans')!r}")
     for name in NAMES:
-        got = tagged.get(f"help|{name}", "").split("|", 2)
-        want = help_text(os.path.join(args.help_dir, f"{name}.m"))
-        if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
-            fail(f"help {name}: got {got!r}, expected the text of {name}.m")
+        check_help(args, tagged, name)
         where = tagged.get(f"where|{name}", "").split("|")
         # exist() says 3 for a compiled function, 2 for a .m file: armik is
         # its M front end.
@@ -577,6 +605,14 @@ def main():
             fail(f"{name}: Octave does not call the {kind[0]} file: {where!r}")
         if tagged.get(f"undocumented|{name}", "").split("|")[-1] != "0":
             fail(f"help {name} says it is not documented")
+    for name in M_NAMES:
+        check_help(args, tagged, name)
+        result = tagged.get(f"mtest|{name}", "").split("|")
+        if len(result) != 3 or result[1] != result[2] or result[2] in ("", "0"):
+            fail(f"test {name}: passed|of {result[1:]!r}")
+    for name in FRONT_ENDS:
+        if tagged.get(f"private|{name}", "").split("|")[-1] != "0":
+            fail(f"{name}_core is reachable from outside the package's M files: {tagged.get(f'private|{name}')!r}")
     if tagged.get("selftest") != "1" or f"{SELFTEST_CHECKS} of {SELFTEST_CHECKS} checks passed" not in output:
         fail("armkin_selftest did not pass:\n" + output[output.find("armkin self-test"):][:2000])
     for index in range(len(wrong)):

@@ -172,7 +172,7 @@ TEST_F(HostModel, DimensionsAreNormalisedAsTheHostStoresThem) {
     std::vector<std::uint64_t> stored;
   } cases[] = {
       {{6}, {6, 1}}, {{}, {0, 0}}, {{6, 1, 1}, {6, 1}}, {{2, 3, 1, 4, 1, 1}, {2, 3, 1, 4}}, {{1, 1, 1}, {1, 1}},
-      {{0, 3, 2}, {0, 3, 2}},
+      {{0, 3, 2}, {0, 3, 2}}, {{4, 4, 7}, {4, 4, 7}}, {{4, 4, 7, 1}, {4, 4, 7}}, {{4, 4, 1}, {4, 4}},
   };
   const auto create = op<mx::CreateArrayWithDimsFn>(mx::kCreateArrayWithDims);
   mx::ArrayFactoryImpl* factory = nullptr;
@@ -322,6 +322,10 @@ TEST_F(HostModel, ElementReferencesCheckTheirIndices) {
       {"6x1, three indices", {6, 1}, {2, 0, 0}, 16, 6, 0},
       {"6x1, one index", {6, 1}, {2}, 93, 5, 0},
       {"2x3x4, two indices", {2, 3, 4}, {1, 2}, 93, 5, 0},
+      {"4x4x7, [3][3][6]: the last element", {4, 4, 7}, {3, 3, 6}, 0, 0, 111},
+      {"4x4x7, [1][2][3]", {4, 4, 7}, {1, 2, 3}, 0, 0, 57},
+      {"4x4x7, page 8", {4, 4, 7}, {0, 0, 7}, 16, 1, 0},
+      {"4x4x7, four indices", {4, 4, 7}, {0, 0, 0, 0}, 16, 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

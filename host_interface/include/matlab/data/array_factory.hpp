@@ -3,13 +3,16 @@
 //
 // Construction creates the host factory (data operation 14), destruction gives
 // it back (15). createArray<double>(dims) has the host create a double array
-// of those dimensions (1); the dimension list is the one allocation the caller
-// makes for it, the new handle's reference count the other. (The layer keeps
+// of those dimensions (1), two for a matrix, three for pages of matrices, one
+// operation whatever their number; the dimension list is the one allocation
+// the caller makes for it, the new handle's reference count the other. (The layer keeps
 // clear of std::vector and std::string, whose error paths would carry the
 // C++ runtime's random-device and locale code into every MEX file.)
 //
 //   matlab::data::ArrayFactory factory;
 //   matlab::data::TypedArray<double> m = factory.createArray<double>({4, 4});
+//   matlab::data::TypedArray<double> F = factory.createArray<double>({4, 4, 7});
+//   F[0][3][6] = 0.057;   // row 1, column 4, page 7
 #pragma once
 
 #include <matlab/data/detail/function_ptr.hpp>
@@ -25,7 +28,7 @@
 
 namespace matlab::data {
 
-// A list of array dimensions on the heap, e.g. {4, 4}.
+// A list of array dimensions on the heap, e.g. {4, 4} or {4, 4, 7}.
 class ArrayDimensions {
  public:
   ArrayDimensions(std::initializer_list<std::size_t> dims)

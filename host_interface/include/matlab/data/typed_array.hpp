@@ -13,6 +13,9 @@
 // when the host makes one, then references element r (56), adds index c (16)
 // and yields a temporary ArrayElementRef that reads (93) or assigns (95) the
 // element and gives the reference back (23) at the end of the expression.
+// An array of three dimensions takes a third index, view[r][c][p], added by
+// the host the same way (16); the host refuses an access with fewer indices
+// than the array has dimensions, or more.
 // Every step's non-zero status throws (detail/status.hpp).
 //
 //   matlab::data::TypedArray<double> q = inputs[0];
