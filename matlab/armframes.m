@@ -20,16 +20,20 @@ function F = armframes(q, varargin)
 %         entries of the pages after its joint, and no error.
 %
 %   Errors
-%   A call that is refused assigns no output and raises an error with an
-%   identifier and a message that says what was given:
+%   A call that is refused assigns no output. Each refusal has an
+%   identifier, and its message names the argument, what it must be and
+%   what it is:
 %     armkin:armframes:notEnoughInputs
-%         armframes: q is missing: give the six joint angles, e.g. armframes(zeros(6,1)).
+%         armframes: q is missing: armframes needs the six joint angles q,
+%         e.g. armframes(zeros(6,1)).
 %     armkin:armframes:tooManyInputs
-%         armframes: 2 inputs given; armframes takes one, q.
-%     armkin:armframes:badClass
-%         armframes: q must be a 6-element real double vector; q is 6-by-1 single.
+%         armframes: 2 inputs given: armframes takes one, q.
+%     armkin:armframes:badClass   (single, integer, logical, char, cell,
+%                                  struct, complex or sparse)
+%         armframes: q must be a real double vector of 6 joint angles; q is
+%         single.
 %     armkin:armframes:badSize
-%         armframes: q must be a 6-element real double vector; q is 3-by-1.
+%         armframes: q must be ...; q is 3-by-1.
 %
 %   Example
 %      F = armframes(zeros(6,1));
@@ -48,39 +52,24 @@ function F = armframes(q, varargin)
 %   See also ARMPLOT, ARMPOSE, ARMVELMAP.
   if nargin < 1
     error('armkin:armframes:notEnoughInputs', ...
-          'armframes: q is missing: give the six joint angles, e.g. armframes(zeros(6,1)).');
+          'armframes: q is missing: armframes needs the six joint angles q, e.g. armframes(zeros(6,1)).');
   end
   if nargin > 1
-    error('armkin:armframes:tooManyInputs', 'armframes: %d inputs given; armframes takes one, q.', nargin);
+    error('armkin:armframes:tooManyInputs', 'armframes: %d inputs given: armframes takes one, q.', nargin);
   end
-  if ~isa(q, 'double') || ~isreal(q) || issparse(q)
-    error('armkin:armframes:badClass', ...
-          'armframes: q must be a 6-element real double vector; q is %s.', armframes_described(q));
+  form = 'armframes: q must be a real double vector of 6 joint angles';
+  if ~isa(q, 'double')
+    error('armkin:armframes:badClass', '%s; q is %s.', form, class(q));
+  elseif ~isreal(q)
+    error('armkin:armframes:badClass', '%s; q is complex.', form);
+  elseif issparse(q)
+    error('armkin:armframes:badClass', '%s; q is sparse.', form);
   end
   if numel(q) ~= 6 || ~isvector(q)
-    error('armkin:armframes:badSize', ...
-          'armframes: q must be a 6-element real double vector; q is %s.', armframes_described(q));
+    dims = sprintf('%d-by-', size(q));
+    error('armkin:armframes:badSize', '%s; q is %s.', form, dims(1:end - 4));
   end
   F = armframes_core(q(:));
-end
-
-% "3-by-1" for a double of the wrong size; its class too for any other:
-% "6-by-1 single", "6-by-1 complex double", "1-by-1 cell".
-function text = armframes_described(q)
-  dims = size(q);
-  text = sprintf('%d-by-', dims);
-  text = text(1:end - 4);
-  if isa(q, 'double') && isreal(q) && ~issparse(q)
-    return;
-  end
-  kind = class(q);
-  if isnumeric(q) && ~isreal(q)
-    kind = ['complex ' kind];
-  end
-  if issparse(q)
-    kind = ['sparse ' kind];
-  end
-  text = [text ' ' kind];
 end
 
 %!test
@@ -103,14 +92,15 @@ end
 %! F = armframes(q);
 %! assert(all(isfinite(F(:,:,1:4))(:)));
 %! assert(any(isnan(F(1:3,1:2,5))(:)));
-%!error <armframes: q is missing: give the six joint angles> armframes()
-%!error <armframes: 2 inputs given; armframes takes one, q.> armframes(zeros(6,1), 1)
-%!error <q must be a 6-element real double vector; q is 3-by-1.> armframes(zeros(3,1))
+%!error <armframes: q is missing: armframes needs the six joint angles q> armframes()
+%!error <armframes: 2 inputs given: armframes takes one, q.> armframes(zeros(6,1), 1)
+%!error <armframes: q must be a real double vector of 6 joint angles; q is 3-by-1.> armframes(zeros(3,1))
 %!error <q is 6-by-6.> armframes(zeros(6))
 %!error <q is 1-by-6-by-2.> armframes(zeros(1,6,2))
-%!error <q is 6-by-1 single.> armframes(single(zeros(6,1)))
-%!error <q is 6-by-1 complex double.> armframes(complex(zeros(6,1)))
-%!error <q is 6-by-1 sparse double.> armframes(sparse(zeros(6,1)))
-%!error <q is 1-by-1 cell.> armframes({zeros(6,1)})
+%!error <q is single.> armframes(single(zeros(6,1)))
+%!error <q is complex.> armframes(complex(zeros(6,1)))
+%!error <q is sparse.> armframes(sparse(zeros(6,1)))
+%!error <q is cell.> armframes({zeros(6,1)})
+%!error <q is int32.> armframes(int32(zeros(6,1)))
 %!error id=armkin:armframes:badSize armframes(zeros(5,1))
 %!error id=armkin:armframes:badClass armframes(int32(zeros(6,1)))
