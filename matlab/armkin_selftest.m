@@ -1,17 +1,20 @@
-function ok = armkin_selftest(pose, velmap, ik)
-%ARMKIN_SELFTEST  Check that ARMPOSE, ARMVELMAP and ARMIK work in this installation.
-%   OK = ARMKIN_SELFTEST runs a set of checks on ARMPOSE, ARMVELMAP and
-%   ARMIK, prints one line per check and a count, and returns true when
-%   every check passes. Run it once after installing, in MATLAB or in GNU
-%   Octave; it needs nothing but the three functions. Where ARMIK is not
-%   installed, its checks are skipped, and a line says so. First it looks
+function ok = armkin_selftest(pose, velmap, ik, frames)
+%ARMKIN_SELFTEST  Check that ARMPOSE, ARMVELMAP, ARMIK and ARMFRAMES work in this installation.
+%   OK = ARMKIN_SELFTEST runs a set of checks on ARMPOSE, ARMVELMAP, ARMIK
+%   and ARMFRAMES, prints one line per check and a count, and returns true
+%   when every check passes. Run it once after installing, in MATLAB or in
+%   GNU Octave; it needs nothing but the four functions. Where ARMIK or
+%   ARMFRAMES is not installed, its checks are skipped, and a line says so. First it looks
 %   at what each name reaches: where a file hides an installed function
 %   (`which armpose` finds a help file in the current folder, say), it
 %   names that file and runs no check.
 %
 %   OK = ARMKIN_SELFTEST(POSE, VELMAP) checks the function handles POSE
 %   and VELMAP in their place; OK = ARMKIN_SELFTEST(POSE, VELMAP, IK)
-%   checks IK in place of ARMIK as well ([] skips its checks).
+%   checks IK in place of ARMIK as well ([] skips its checks), and
+%   OK = ARMKIN_SELFTEST(POSE, VELMAP, IK, FRAMES) FRAMES in place of
+%   ARMFRAMES ([] skips its checks; without it, ARMFRAMES is checked
+%   where it is installed).
 %
 %   Checks
 %     - armpose(zeros(6,1)) and armvelmap(zeros(6,1)), bit for bit: with
@@ -35,13 +38,16 @@ function ok = armkin_selftest(pose, velmap, ik)
 %       out of reach a 6-by-0 Q and 1-by-0 err; no input, a pose that is
 %       not a rotation, a q0 of NaN, a transposed pose and a fourth
 %       input are refused, each with its identifier.
+%     - ARMFRAMES, for the same angles: 4-by-4-by-7, page 1 eye(4), page 7
+%       POSE(q) and the z axis of page k column k of J(4:6,:), bit for
+%       bit; no input and a single q refused, each with its identifier.
 %   Angles other than zero are compared to a tolerance only: the last bit
 %   of a sine or cosine may differ between platforms.
 %
 %   Example
 %      armkin_selftest
 %
-%   See also ARMPOSE, ARMVELMAP, ARMIK.
+%   See also ARMPOSE, ARMVELMAP, ARMIK, ARMFRAMES.
 
 if nargin < 1
     pose = @armpose;
@@ -53,6 +59,12 @@ if nargin < 3
     ik = [];
     if exist('armik') ~= 0 %#ok<EXIST>
         ik = @armik;
+    end
+end
+if nargin < 4
+    frames = [];
+    if exist('armframes') ~= 0 %#ok<EXIST>
+        frames = @armframes;
     end
 end
 
@@ -124,6 +136,16 @@ else
         @() refuses(ik, {[2 * eye(3) zeros(3, 1); 0 0 0 1]}, '', 'armkin:armik:notRotation'));
     results(end + 1) = check('armik with a q0 of NaN refused', ...
         @() refuses(ik, {pose(zeros(6, 1)), NaN(6, 1)}, '', 'armkin:armik:nonFinite'));
+end
+
+if isempty(frames)
+    fprintf('  skip  armframes checks: no armframes in this installation\n');
+else
+    results(end + 1) = check('armframes(q): page 7 is T, page k''s z axis J(4:6,k), bit for bit', ...
+        @() forAll([angles; huge], @(q, T, J, p, v) linkFrames(frames(q), T, J), pose, velmap));
+    results(end + 1) = check('armframes() refused', @() refuses(frames, {}, '', 'armkin:armframes:notEnoughInputs'));
+    results(end + 1) = check('armframes(single(...)) refused', ...
+        @() refuses(frames, {single(zeros(6, 1))}, '', 'armkin:armframes:badClass'));
 end
 
 fprintf('%d of %d checks passed\n', sum(results), numel(results));
@@ -317,6 +339,14 @@ distance = sqrt(sum((Q - repmat(q0, 1, size(Q, 2))) .^ 2, 1));
 passed = size(Q, 2) >= 1 && max(abs(Q(:, 1) - (q + 4 * pi))) <= 1e-9 && ...
     all(all(abs(Q - repmat(q0, 1, size(Q, 2))) <= pi)) && all(diff(distance) >= 0) && ...
     solutions(T, Q, err, pose);
+end
+
+function passed = linkFrames(F, T, J)
+% F the frames of the angles of the pose T and the Jacobian J.
+passed = isequal(size(F), [4 4 7]) && sameBits(F(:, :, 1), eye(4)) && sameBits(F(:, :, 7), T);
+for k = 1:6
+    passed = passed && sameBits(F(1:3, 3, k), J(4:6, k));
+end
 end
 
 function passed = outOfReach(ik)

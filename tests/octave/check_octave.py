@@ -45,7 +45,7 @@ In one Octave session it then checks:
   - armik.m over a stand-in core that refuses as the MEX core does (it
     cannot see a class or size) names the class or size itself, and passes
     the core's other refusals on as they are;
-  - armkin_selftest returns true and prints "21 of 21 checks passed" (its
+  - armkin_selftest returns true and prints "24 of 24 checks passed" (its
     armik checks included), and returns false, with FAIL lines, against
     deliberately wrong functions.
 """
@@ -66,7 +66,7 @@ NAMES = ["armpose", "armvelmap", "armik"]
 FRONT_ENDS = ["armik", "armframes"]
 # The M-code whose own tests (%!) run here.
 M_NAMES = ["armframes", "armplot"]
-SELFTEST_CHECKS = 21
+SELFTEST_CHECKS = 24
 # armik's refusals whose text only the M front end can write (it names the
 # class or size); the core's agrees up to "; ".
 FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
