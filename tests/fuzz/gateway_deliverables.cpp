@@ -4,6 +4,7 @@
 #include <armkin/jacobian.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/joint_vector.hpp>
+#include <armkin/link_frames.hpp>
 #include <armkin/matrix.hpp>
 #include <armkin/pose.hpp>
 #include <matlab/host_abi.hpp>
@@ -20,6 +21,9 @@
 #endif
 #ifndef ARMKIN_FUZZ_ARMVELMAP
 #error "ARMKIN_FUZZ_ARMVELMAP (the armvelmap MEX file) must be defined by the build"
+#endif
+#ifndef ARMKIN_FUZZ_ARMFRAMES
+#error "ARMKIN_FUZZ_ARMFRAMES (the MEX file of armframes' core, armframes_core) must be defined by the build"
 #endif
 #ifndef ARMKIN_FUZZ_ARMIK
 #error "ARMKIN_FUZZ_ARMIK (the MEX file of armik's core, armik_core) must be defined by the build"
@@ -76,6 +80,25 @@ Answer expectKinematics(const std::vector<standin::Value>& inputs, std::int32_t 
   }
   Answer a;
   a.outputs.push_back(standin::doubles({std::uint64_t(N), std::uint64_t(N)}, columnMajor));
+  addUntouchedSlots(a, slots);
+  return a;
+}
+
+// armframes_core reads its angles as armpose does; its result is the
+// seven 4x4 pages, one after the other.
+Answer expectFrames(const std::vector<standin::Value>& inputs, std::int32_t slots) {
+  if (inputs.empty()) return failure("ArgumentList index out of range.");
+  if (const char* m = unreadable(inputs[0], 6, 1)) return failure(m);
+  if (slots < 1) return failure("ArgumentList index out of range.");
+  const armkin::LinkFrames frames = armkin::computeLinkFrames(jointVector(inputs[0]));
+  std::vector<double> columnMajor;
+  for (const armkin::PoseMatrix& page : frames) {
+    for (int c = 1; c <= 4; ++c) {
+      for (int r = 1; r <= 4; ++r) columnMajor.push_back(page(r, c));
+    }
+  }
+  Answer a;
+  a.outputs.push_back(standin::doubles({4, 4, std::uint64_t(frames.size())}, columnMajor));
   addUntouchedSlots(a, slots);
   return a;
 }
@@ -211,6 +234,7 @@ const std::vector<Deliverable>& deliverables() {
       {"armvelmap", ARMKIN_FUZZ_ARMVELMAP, kHostMessages, nullptr, 1,
        &expectKinematics<6, armkin::computeGeometricJacobian>},
       {"armik_core", ARMKIN_FUZZ_ARMIK, kHostMessages, kArmikErrors, 2, &expectArmik},
+      {"armframes_core", ARMKIN_FUZZ_ARMFRAMES, kHostMessages, nullptr, 1, &expectFrames},
   };
   return table;
 }

@@ -12,7 +12,8 @@
 //       expression building the inputs (helpers in octave_replay.py),
 //       ANSWER what the MATLAB edition answered through the stand-in host,
 //       "error|MESSAGE|IDENTIFIER" or "ok" followed by
-//       "|CLASS|ROWSxCOLUMNS|HEX ..." (column-major) for each output;
+//       "|CLASS|DIMS|HEX ..." for each output, DIMS every dimension
+//       (4x4x7), the elements column-major;
 //       "FILE|skip|WHY" for inputs Octave has no class for (complex
 //       integers).
 #include "gateway_call.hpp"
@@ -195,8 +196,9 @@ int octave(int argc, char** argv) {
     } else {
       std::cout << "ok";
       for (const standin::Value& out : answer.outputs) {
-        std::cout << '|' << (out.type == abi::kDouble ? "double" : "other") << '|' << out.dims.at(0) << 'x'
-                  << out.dims.at(1) << '|' << hexOf(out.doubles());
+        std::cout << '|' << (out.type == abi::kDouble ? "double" : "other") << '|';
+        for (std::size_t k = 0; k < out.dims.size(); ++k) std::cout << (k ? "x" : "") << out.dims[k];
+        std::cout << '|' << hexOf(out.doubles());
       }
       std::cout << '\n';
     }

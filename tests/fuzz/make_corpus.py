@@ -12,7 +12,8 @@ under each kind of injected fault (a status at each operation, each
 operation missing, each answer of the unshare operation); armik's compiled
 core's on poses from armpose (generic, singular, 16 solutions, free q1),
 with and without q0 and with 0 to 3 output slots, and on the wrong inputs
-a new user gives armik.
+a new user gives armik. armframes' compiled core reads its angles as
+armpose does: it has the same shapes, classes and faults.
 corpus/ik_numerics/: joint angles for the solver's harness: the same
 poses' angles, the singular families, huge angles and angles near
 multiples of pi/2, with and without a reference. Entries the fuzz
@@ -32,7 +33,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-DELIVERABLES = ("armpose", "armvelmap", "armik_core")
+DELIVERABLES = ("armpose", "armvelmap", "armik_core", "armframes_core")
+# The deliverables that read joint angles as armpose does.
+ANGLE_READERS = ("armpose", "armvelmap", "armframes_core")
 
 # Beyond the table: what the gateway tests cover by shape and class.
 FURTHER = [
@@ -255,7 +258,7 @@ def main():
 
     for name, slots, call in armik_calls():
         add(name, slots, slots, "0|0|1|1", call)
-    for function in DELIVERABLES[:2]:
+    for function in ANGLE_READERS:
         for inputs in FURTHER:
             add(f"{function} {inputs}", 1, 1, "0|0|1|1", f"{function}({inputs})")
         good = f"{function}([0.1; -0.4; 0.9; 0.3; 1.2; -2.0])"

@@ -16,7 +16,12 @@ message, as "name: message" (armik's messages carry "armik: " in both),
 or results of the same class and size whose entries have the same bits,
 any NaN equal to any NaN; an error's identifier too. Where armik names a
 wrong class or size, which its core cannot see, the message agrees up to
-what the input is.
+what the input is. armframes_core's entries are called as armframes, its M
+front end, which checks q before its core reads it (one input, a real
+double vector of six, a row as well, which it gives its core as a column):
+only the entries the core answers are compared, and there armframes must
+answer with the core's bits or refuse with an armkin:armframes: identifier
+(it takes no more rows, columns or inputs than it reads).
 
 Octave has no complex integer arrays: such entries are counted as skipped.
 Its char is one byte: a char element is its UTF-16 unit modulo 256 (no
@@ -71,7 +76,7 @@ function show_(tag, results)
     if isnumeric(R) && isreal(R) && ~issparse(R) && ~isempty(R)
       h = strjoin(cellstr(num2hex(double(R(:)))).', ' ');
     end
-    printf('|%s|%dx%d|%s', class(R), rows(R), columns(R), h);
+    printf('|%s|%s|%s', class(R), strjoin(arrayfun(@num2str, size(R), 'UniformOutput', false), 'x'), h);
   end
   printf('\n');
 end
@@ -94,11 +99,15 @@ FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
 
 
 def octave_function(function):
-    """The function Octave calls for a deliverable: armik for its core."""
-    return "armik" if function == "armik_core" else function
+    """The function Octave calls for a deliverable: an M front end for its
+    core (armik for armik_core, armframes for armframes_core)."""
+    return function[:-len("_core")] if function.endswith("_core") else function
 
 
 def same_answer(want, got, function):
+    if function == "armframes_core" and (want[0] == "error" or (
+            got[:1] == ["error"] and got[2:3] and got[2].startswith("armkin:armframes:"))):
+        return True  # the front end checks q before its core reads it
     if want[0] == "error":
         name = octave_function(function)
         message = want[1] if want[1].startswith(f"{name}: ") else f"{name}: {want[1]}"
