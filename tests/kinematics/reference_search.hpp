@@ -169,6 +169,24 @@ inline std::vector<armkin::JointVector> solve(const armkin::PoseMatrix& T, int s
   return found;
 }
 
+// Where joint 1 is free (W on axis 1 and the approach vertical, each to
+// 1e-9: the solver's tolerance) one column stands for its family: r and c
+// differ by a turn of q1 that q6 takes up.
+inline bool freeJoint1(const armkin::PoseMatrix& T) {
+  const double wx = T(1, 4) - 0.235 * T(1, 3), wy = T(2, 4) - 0.235 * T(2, 3);
+  return std::hypot(wx, wy) <= 1e-9 && std::hypot(T(1, 3), T(2, 3)) <= 1e-9;
+}
+
+inline bool sameFamily(const armkin::JointVector& r, const armkin::JointVector& c) {
+  const double* x = &r.q1;
+  const double* y = &c.q1;
+  const double twoPi = 6.283185307179586;
+  for (int k = 1; k < 5; ++k)
+    if (std::fabs(std::remainder(x[k] - y[k], twoPi)) > 1e-6) return false;
+  return std::fabs(std::remainder((r.q1 + r.q6) - (c.q1 + c.q6), twoPi)) <= 1e-6 ||
+         std::fabs(std::remainder((r.q1 - r.q6) - (c.q1 - c.q6), twoPi)) <= 1e-6;
+}
+
 // Whether the residual rises above `bound` on the straight path from a to b
 // (angles taken the short way round).
 inline bool separated(const armkin::PoseMatrix& T, const armkin::JointVector& a, const armkin::JointVector& b,
