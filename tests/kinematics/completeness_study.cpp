@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
   std::uniform_real_distribution<double> u(-kPi, kPi);
   const double special[] = {0.0, kPi / 2, -kPi / 2, kPi, -kPi};
 
+  Family random{"random poses"};
+  for (int i = 0; i < 20000 / stride && wanted(random.name); ++i)
+    study(random, armkin::computeEndEffectorPose(arm_samples::randomAngles(rng)), rng, seeds);
+  if (wanted(random.name)) report(random);
+
   Family grid{"every joint from {0, ±pi/2, ±pi}"};
   for (int i = 0; i < 15625 && wanted(grid.name); i += stride) {
     JointVector q;
