@@ -77,15 +77,6 @@ struct Comparison {
   std::string first;
 };
 
-// Where joint 1 is free one column stands for its family: r differs from
-// it by a turn of q1 that q6 takes up.
-bool sameFamily(const JointVector& r, const JointVector& c) {
-  for (int k = 1; k < 5; ++k)
-    if (std::fabs(std::remainder((&r.q1)[k] - (&c.q1)[k], 2.0 * kPi)) > 1e-6) return false;
-  return std::fabs(std::remainder((r.q1 + r.q6) - (c.q1 + c.q6), 2.0 * kPi)) <= 1e-6 ||
-         std::fabs(std::remainder((r.q1 - r.q6) - (c.q1 - c.q6), 2.0 * kPi)) <= 1e-6;
-}
-
 Comparison compare(const PoseMatrix& T, const JointSolutions& s, std::mt19937_64& rng, bool freeJoint1) {
   Comparison c;
   const std::vector<JointVector> found = reference_search::solve(T, kSeeds, rng);
@@ -95,7 +86,7 @@ Comparison compare(const PoseMatrix& T, const JointSolutions& s, std::mt19937_64
     const int k = nearestColumn(s, r, d);
     if (d <= 1e-6 || (k >= 0 && !reference_search::separated(T, r, s.q[k]))) continue;
     bool member = false;
-    for (int j = 0; j < s.count && freeJoint1; ++j) member = member || sameFamily(r, s.q[j]);
+    for (int j = 0; j < s.count && freeJoint1; ++j) member = member || reference_search::sameFamily(r, s.q[j]);
     if (member) continue;
     if (c.missed++ == 0) c.first = describe(r);
   }
@@ -197,10 +188,8 @@ TEST(JointSolutionsCompleteness, NearTheFreeJoint1Family) {
       const JointVector q = arm_samples::movedBy(arm_samples::freeJoint1Pose(u(rng), u(rng)), offset, rng);
       const PoseMatrix T = armkin::computeEndEffectorPose(q);
       const JointSolutions s = armkin::computeJointSolutions(T, q);
-      // W within 1e-9 of axis 1 and the approach vertical to 1e-9: q1 free.
-      const double wx = T(1, 4) - 0.235 * T(1, 3), wy = T(2, 4) - 0.235 * T(2, 3);
-      const bool free = std::hypot(wx, wy) <= 1e-9 && std::hypot(T(1, 3), T(2, 3)) <= 1e-9;
-      tally.add(T, s, rng, "offset " + std::to_string(offset) + " q* = " + describe(q), free);
+      tally.add(T, s, rng, "offset " + std::to_string(offset) + " q* = " + describe(q),
+                reference_search::freeJoint1(T));
       ASSERT_GT(s.count, 0) << "offset " << offset;
     }
   }

@@ -169,18 +169,63 @@ inline std::vector<armkin::JointVector> solve(const armkin::PoseMatrix& T, int s
   return found;
 }
 
-// Whether the residual rises above `bound` on the straight path from a to b
-// (angles taken the short way round).
+// Where joint 1 is free (W on axis 1 and the approach vertical, each to
+// 1e-9: the solver's tolerance) one column stands for its family: r and c
+// differ by a turn of q1 that q6 takes up.
+inline bool freeJoint1(const armkin::PoseMatrix& T) {
+  const double wx = T(1, 4) - 0.235 * T(1, 3), wy = T(2, 4) - 0.235 * T(2, 3);
+  return std::hypot(wx, wy) <= 1e-9 && std::hypot(T(1, 3), T(2, 3)) <= 1e-9;
+}
+
+inline bool sameFamily(const armkin::JointVector& r, const armkin::JointVector& c) {
+  const double* x = &r.q1;
+  const double* y = &c.q1;
+  const double twoPi = 6.283185307179586;
+  for (int k = 1; k < 5; ++k)
+    if (std::fabs(std::remainder(x[k] - y[k], twoPi)) > 1e-6) return false;
+  return std::fabs(std::remainder((r.q1 + r.q6) - (c.q1 + c.q6), twoPi)) <= 1e-6 ||
+         std::fabs(std::remainder((r.q1 - r.q6) - (c.q1 - c.q6), twoPi)) <= 1e-6;
+}
+
+// Whether a and b are separated by a rise of the residual above `bound`:
+// on the straight path between them (angles the short way round), and on
+// the curve that path projects to. At a degenerate fold the near-solutions
+// form a curved valley, flat to rounding over 1e-5 rad: a chord across it
+// rises, but each point of the chord, taken by Newton onto the valley,
+// lands within the bound and near the chord, and a and b (at most 1e-4
+// rad apart) are one solution.
 inline bool separated(const armkin::PoseMatrix& T, const armkin::JointVector& a, const armkin::JointVector& b,
                       double bound = 1e-12) {
   const double* x = &a.q1;
   const double* y = &b.q1;
-  for (int i = 1; i < 64; ++i) {
+  Real chord = 0;
+  for (int k = 0; k < 6; ++k) chord = std::max(chord, std::fabs(Real(std::remainder(y[k] - x[k], 6.283185307179586))));
+  bool rises = false;
+  for (int i = 1; i < 64 && !rises; ++i) {
     Real q[6];
     for (int k = 0; k < 6; ++k) q[k] = x[k] + Real(i) / 64 * std::remainder(y[k] - x[k], 6.283185307179586);
-    if (residual(T, q) > bound) return true;
+    rises = residual(T, q) > bound;
   }
-  return false;
+  // Only across a valley's width: solutions farther apart than 1e-4 rad
+  // are told apart by the chord alone. Two isolated solutions close
+  // together draw Newton from every point of the chord to one of them; a
+  // valley holds near-solutions all along, where the chord's points land.
+  if (!rises || chord > 1e-4) return rises;
+  Real qa[6], qb[6];
+  for (int k = 0; k < 6; ++k) qa[k] = x[k], qb[k] = x[k] + std::remainder(y[k] - x[k], 6.283185307179586);
+  auto apart = [](const Real* u, const Real* v) {
+    Real worst = 0;
+    for (int k = 0; k < 6; ++k) worst = std::max(worst, std::fabs(u[k] - v[k]));
+    return worst;
+  };
+  int between = 0;
+  for (int i = 1; i < 16; ++i) {
+    Real q[6];
+    for (int k = 0; k < 6; ++k) q[k] = qa[k] + Real(i) / 16 * (qb[k] - qa[k]);
+    if (!converge(T, q, Real(bound), 30)) return true;
+    if (apart(q, qa) > chord / 8 && apart(q, qb) > chord / 8 && apart(q, qa) < 2 * chord) ++between;
+  }
+  return between < 4;
 }
 
 }  // namespace reference_search
