@@ -103,6 +103,14 @@ JointColumns computeJointSolutionsWithin(const PoseMatrix& T, const JointVector*
                                          const JointLimits& limits) {
   const JointSolutions s = reference ? computeJointSolutions(T, *reference) : computeJointSolutions(T);
   JointColumns out;
+  bool anyLimited = false;
+  for (int j = 0; j < 6; ++j) anyLimited = anyLimited || isLimited(limits, j);
+  if (!anyLimited) {
+    // The solver's columns as they are, in its order.
+    out.q.assign(s.q.begin(), s.q.begin() + s.count);
+    out.residual.assign(s.residual.begin(), s.residual.begin() + s.count);
+    return out;
+  }
   for (int k = 0; k < s.count; ++k) {
     // Per joint, the values a column may take: the solver's own angle for an
     // unlimited joint, every representative within a limited one's range.
@@ -122,9 +130,13 @@ JointColumns computeJointSolutionsWithin(const PoseMatrix& T, const JointVector*
     int pick[6] = {0, 0, 0, 0, 0, 0};
     for (;;) {
       JointVector q;
-      for (int j = 0; j < 6; ++j) angles(q)[j] = values[j][pick[j]];
-      double residual;
-      if (certify(T, limits, q, residual)) {
+      bool moved = false;
+      for (int j = 0; j < 6; ++j) {
+        angles(q)[j] = values[j][pick[j]];
+        moved = moved || !(angles(q)[j] == angles(s.q[k])[j]);
+      }
+      double residual = s.residual[k];
+      if (!moved || certify(T, limits, q, residual)) {
         out.q.push_back(q);
         out.residual.push_back(residual);
       }

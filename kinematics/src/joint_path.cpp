@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "detail/joint_polish.hpp"
 #include "detail/solution_set.hpp"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
 
 const double* angles(const JointVector& q) noexcept { return &q.q1; }
 double* angles(JointVector& q) noexcept { return &q.q1; }
@@ -35,10 +38,39 @@ Move moveBetween(const JointVector& a, const JointVector& b, const bool (&limite
   Move m{0.0, 0.0};
   for (int j = 0; j < 6; ++j) {
     double d = angles(b)[j] - angles(a)[j];
-    if (!limited[j]) d = detail::wrapNear(d, 0.0);
+    // Unlimited joints' angles lie within a turn of each other here (the
+    // solver's, in (-pi, pi], or a column and its neighbour's turn): one
+    // turn at most takes the difference into (-pi, pi].
+    if (!limited[j]) {
+      if (d > kPi) d -= kTwoPi;
+      else if (d <= -kPi) d += kTwoPi;
+      if (!(d > -kPi && d <= kPi)) d = detail::wrapNear(d, 0.0);
+    }
     const double size = d < 0.0 ? -d : d;
     if (size > m.largest) m.largest = size;
     m.squares += d * d;
+  }
+  return m;
+}
+
+// The move between two of the solver's columns, for the layered graph:
+// their unlimited angles lie in (-pi, pi], where the move modulo 2*pi is
+// the lesser of |d| and 2*pi - |d|; period[j] is 2*pi for an unlimited
+// joint and Inf for a limited one (whose move is |d|). The same values as
+// moveBetween, without its branches: the graph has about 64 edges a pose,
+// and a mispredicted branch per edge costs more than the arithmetic.
+Move layerMove(const JointVector& a, const JointVector& b, const double (&period)[6]) noexcept {
+  Move m{0.0, 0.0};
+  for (int j = 0; j < 6; ++j) {
+    const double d = angles(b)[j] - angles(a)[j];
+    // fabs is a mask (a sign test would be a branch, mispredicted half the
+    // time); comparisons, not fmin and fmax, which are calls handling NaN
+    // their way (no NaN comes here).
+    const double size = std::fabs(d);
+    const double other = period[j] - size;
+    const double move = other < size ? other : size;
+    m.largest = move > m.largest ? move : m.largest;
+    m.squares += move * move;
   }
   return m;
 }
@@ -93,7 +125,7 @@ double smallestSingularValue(const JointVector& q) noexcept {
 }
 
 JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVector* start,
-                           const JointLimits& limits) {
+                           const JointLimits& limits, bool withSigma) {
   bool limited[6];
   for (int j = 0; j < 6; ++j) limited[j] = isLimited(limits, j);
 
@@ -110,43 +142,52 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
   const std::size_t count = layers.pose.size();
   const std::size_t nodes = layers.q.size();
 
-  // Pass 1: the least largest move to reach each node.
+  double period[6];
+  for (int j = 0; j < 6; ++j) period[j] = limited[j] ? kInfinity : kTwoPi;
+
+  // Pass 1: the least largest move to reach each node. Every edge's move is
+  // kept for pass 2, layer pair after layer pair.
+  std::size_t edgeCount = 0;
+  for (std::size_t l = 1; l < count; ++l)
+    edgeCount += (layers.first[l] - layers.first[l - 1]) * (layers.first[l + 1] - layers.first[l]);
+  const std::unique_ptr<Move[]> edges(new Move[edgeCount]);
   std::vector<double> bottleneck(nodes, kInfinity);
+  std::vector<Move> first;
+  std::size_t e = 0;
   for (std::size_t l = 0; l < count; ++l)
     for (std::size_t c = layers.first[l]; c < layers.first[l + 1]; ++c) {
       if (l == 0) {
-        bottleneck[c] = start ? moveBetween(*start, layers.q[c], limited).largest : 0.0;
+        first.push_back(start ? moveBetween(*start, layers.q[c], limited) : Move{0.0, 0.0});
+        bottleneck[c] = first.back().largest;
         continue;
       }
       double best = kInfinity;
       for (std::size_t p = layers.first[l - 1]; p < layers.first[l]; ++p) {
-        const double m = moveBetween(layers.q[p], layers.q[c], limited).largest;
-        const double through = m > bottleneck[p] ? m : bottleneck[p];
-        if (through < best) best = through;
+        const Move m = layerMove(layers.q[p], layers.q[c], period);
+        edges[e++] = m;
+        const double through = m.largest > bottleneck[p] ? m.largest : bottleneck[p];
+        best = through < best ? through : best;
       }
       bottleneck[c] = best;
     }
   double bound = kInfinity;
   if (count > 0)
-    for (std::size_t c = layers.first[count - 1]; c < nodes; ++c)
-      if (bottleneck[c] < bound) bound = bottleneck[c];
+    for (std::size_t c = layers.first[count - 1]; c < nodes; ++c) bound = bottleneck[c] < bound ? bottleneck[c] : bound;
 
   // Pass 2: on moves no larger than that, the least sum of squared moves;
   // the first node in solution order on a tie.
   std::vector<double> squares(nodes, kInfinity);
   std::vector<std::size_t> previous(nodes, nodes);
+  e = 0;
   for (std::size_t l = 0; l < count; ++l)
     for (std::size_t c = layers.first[l]; c < layers.first[l + 1]; ++c) {
       if (l == 0) {
-        const Move m = start ? moveBetween(*start, layers.q[c], limited) : Move{0.0, 0.0};
-        if (m.largest <= bound) squares[c] = m.squares;
+        if (first[c].largest <= bound) squares[c] = first[c].squares;
         continue;
       }
       for (std::size_t p = layers.first[l - 1]; p < layers.first[l]; ++p) {
-        if (!(squares[p] < kInfinity)) continue;
-        const Move m = moveBetween(layers.q[p], layers.q[c], limited);
-        if (!(m.largest <= bound)) continue;
-        const double through = squares[p] + m.squares;
+        const Move m = edges[e++];
+        const double through = m.largest <= bound ? squares[p] + m.squares : kInfinity;
         if (through < squares[c]) {
           squares[c] = through;
           previous[c] = p;
@@ -179,9 +220,16 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
     const std::size_t k = layers.pose[l];
     JointVector q = layers.q[chosen[l]];
     double residual = layers.residual[chosen[l]];
+    bool turned = false;
     if (before) {
       for (int j = 0; j < 6; ++j)
-        if (!limited[j]) angles(q)[j] = detail::wrapNear(angles(q)[j], angles(*before)[j]);
+        if (!limited[j]) {
+          const double v = detail::wrapNear(angles(q)[j], angles(*before)[j]);
+          turned = turned || !(v == angles(q)[j]);
+          angles(q)[j] = v;
+        }
+    }
+    if (turned) {
       residual = detail::poseResidual(computeEndEffectorPose(q), poses[k]);
       if (!(residual <= kResidualBound)) {
         // Far out (after about 1e4 rad of turns) the representative's last
@@ -200,7 +248,7 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
     path.q[k] = q;
     path.residual[k] = residual;
     path.step[k] = before ? moveBetween(*before, q, limited).largest : 0.0;
-    path.sigma[k] = smallestSingularValue(q);
+    if (withSigma) path.sigma[k] = smallestSingularValue(q);
     previousColumn = q;
     before = &previousColumn;
   }

@@ -355,7 +355,7 @@ TEST(JointPath, GlobalOptimumAgainstEverySequenceOnShortPaths) {
       for (const auto& layer : c) solvable = solvable && !layer.empty(), sequences *= double(layer.size());
       if (!solvable || sequences > 2e5) continue;
       const JointVector* start = i % 2 ? &a : nullptr;
-      const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), start, lim);
+      const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), start, lim, false);
       expectColumnsCertified(poses, p, lim);
       const Move got = measured(p, start, lim), best = bruteForce(c, start, lim);
       EXPECT_NEAR(got.largest, best.largest, 1e-12) << "path " << i;
@@ -376,7 +376,7 @@ TEST(JointPath, GlobalOptimumAgainstAnIndependentSearchOnLongPaths) {
     for (const JointLimits& l : {armkin::unlimited(), lim}) {
       const auto cl = candidatesOf(poses, l);
       if (std::any_of(cl.begin(), cl.end(), [](const auto& x) { return x.empty(); })) continue;
-      const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, l);
+      const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, l, false);
       expectColumnsCertified(poses, p, l);
       const Move got = measured(p, &a, l), best = independent(cl, &a, l);
       EXPECT_NEAR(got.largest, best.largest, 1e-12) << "path " << i;
@@ -401,7 +401,7 @@ TEST(JointPath, UnlimitedJointsNeverWrap) {
     truth.push_back(q);
     poses.push_back(armkin::computeEndEffectorPose(q));
   }
-  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, armkin::unlimited());
+  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, armkin::unlimited(), false);
   expectColumnsCertified(poses, p, armkin::unlimited());
   for (std::size_t k = 0; k < poses.size(); ++k) {
     EXPECT_NEAR(p.q[k].q6, truth[k].q6, 1e-9) << k;
@@ -415,10 +415,11 @@ TEST(JointPath, APathThatLeavesTheWorkspaceHasGapsAndResumes) {
   PoseMatrix far = T;
   far(1, 4) = 2.0;  // beyond reach
   const std::vector<PoseMatrix> poses = {T, far, far, T};
-  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, armkin::unlimited());
+  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, armkin::unlimited(), false);
+  for (std::size_t k = 0; k < poses.size(); ++k) EXPECT_TRUE(std::isnan(p.sigma[k])) << "sigma not asked for";
   for (std::size_t k : {std::size_t(1), std::size_t(2)}) {
     EXPECT_TRUE(std::isnan(p.q[k].q1) && std::isnan(p.q[k].q6));
-    EXPECT_TRUE(std::isnan(p.residual[k]) && std::isnan(p.step[k]) && std::isnan(p.sigma[k]));
+    EXPECT_TRUE(std::isnan(p.residual[k]) && std::isnan(p.step[k]));
   }
   for (int j = 0; j < 6; ++j) {
     EXPECT_NEAR(at(p.q[0], j), at(a, j), 1e-9);
@@ -427,7 +428,7 @@ TEST(JointPath, APathThatLeavesTheWorkspaceHasGapsAndResumes) {
   // The move into column 3 is measured from column 0.
   EXPECT_NEAR(p.step[3], 0.0, 1e-9);
   // A limit that makes every pose unreachable: all gaps.
-  const JointPath none = armkin::computeJointPath(poses.data(), poses.size(), &a, limitsOf({{2.9, 2.95}}));
+  const JointPath none = armkin::computeJointPath(poses.data(), poses.size(), &a, limitsOf({{2.9, 2.95}}), false);
   for (std::size_t k = 0; k < poses.size(); ++k) EXPECT_TRUE(std::isnan(none.q[k].q1));
 }
 
@@ -438,7 +439,7 @@ TEST(JointPath, ThroughTheWristSingularitySigmaDips) {
   for (int k = 0; k <= 20; ++k)
     poses.push_back(armkin::computeEndEffectorPose(JointVector{0.3, -0.4, 0.5, kPi / 2, -0.2 + 0.02 * k, 0.1}));
   const JointVector start{0.3, -0.4, 0.5, kPi / 2, -0.2, 0.1};
-  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &start, armkin::unlimited());
+  const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &start, armkin::unlimited(), true);
   expectColumnsCertified(poses, p, armkin::unlimited());
   EXPECT_LT(p.sigma[10], 1e-6);
   EXPECT_GT(p.sigma[0], 1e-3);

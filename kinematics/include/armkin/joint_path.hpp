@@ -21,15 +21,16 @@
 //     never wraps, and moves by the difference of angles modulo 2*pi.
 //   - step[k] is the largest single-joint move into column k (0 for the
 //     first column without start).
-//   - sigma[k] is the smallest singular value of the geometric Jacobian at
-//     column k: near 0 the joint rates needed for a Cartesian speed grow as
-//     1/sigma (the path passes near a singular configuration).
+//   - sigma[k] (only withSigma; NaN otherwise) is the smallest singular
+//     value of the geometric Jacobian at column k: near 0 the joint rates
+//     needed for a Cartesian speed grow as 1/sigma (the path passes near a
+//     singular configuration).
 //   - A pose with no solution within the limits is a gap: its column, and
 //     residual, step and sigma, are NaN; the path resumes after it, the next
 //     move measured from the last column solved.
 //   - Memory: the solutions of every pose, and one index per solution.
 //
-//   const armkin::JointPath path = armkin::computeJointPath(T.data(), T.size(), &q0, armkin::unlimited());
+//   const armkin::JointPath path = armkin::computeJointPath(T.data(), T.size(), &q0, armkin::unlimited(), true);
 #pragma once
 
 #include <armkin/joint_limits.hpp>
@@ -50,7 +51,7 @@ struct JointPath {
 
 // May throw std::bad_alloc.
 JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVector* start,
-                           const JointLimits& limits);
+                           const JointLimits& limits, bool withSigma);
 
 // The smallest singular value of computeGeometricJacobian(q).
 double smallestSingularValue(const JointVector& q) noexcept;
