@@ -70,22 +70,22 @@ bench: deps-bench
 	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))" || status=1; \
 	exit $$status
 
-# The three functions called through mexrun on a sample pose (armik at its
-# T, with both outputs), or, with
+# The three functions called through mexrun on a sample pose (armik's
+# compiled core, armik_core, at its T, with both outputs), or, with
 # CALL='armvelmap([0.1; 0.2; 0.3; 0.4; 0.5; 0.6])', any one call: the MEX
 # file is the one the call names. Only the calls and their results show:
 # the packages check, configure and build write to build/run.log, which is
 # printed in full if any of them fails; what was installed, and why, shows.
 # Only the host and the MEX files are built (RUN_TARGETS).
 RUN_POSE := [0.1; -0.4; 0.3; 0.2; 0.5; -0.6]
-# T(1:3,1:4) of armpose(RUN_POSE) as mexrun prints it: the shortest decimals
+# armpose(RUN_POSE) as mexrun prints it: the shortest decimals
 # that read back to the same bits, so armik gets exactly that pose. mexrun
 # makes one call of one MEX file; the test make_run_pose checks the two agree.
-RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844]
+RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]
 MEXRUN := build/linux/stand_in_host/mexrun
 MEX_DIR := build/linux/mex
 RUN_LOG := build/run.log
-RUN_TARGETS := mexrun armpose armvelmap armik
+RUN_TARGETS := mexrun armpose armvelmap armik_core
 export CALL
 
 run:
@@ -101,8 +101,8 @@ ifeq ($(strip $(CALL)),)
 	@$(MEXRUN) $(MEX_DIR)/armpose.mexa64 'armpose($(RUN_POSE))'
 	@echo '>> armvelmap($(RUN_POSE))'
 	@$(MEXRUN) $(MEX_DIR)/armvelmap.mexa64 'armvelmap($(RUN_POSE))'
-	@echo '>> [Q, err] = armik(T)    % T = armpose($(RUN_POSE)), rows 1 to 3'
-	@$(MEXRUN) --outputs 2 $(MEX_DIR)/armik.mexa64 'armik($(RUN_T))'
+	@echo '>> [Q, err] = armik(T)    % T = armpose($(RUN_POSE)), through armik'"'"'s core'
+	@$(MEXRUN) --outputs 2 $(MEX_DIR)/armik_core.mexa64 '[Q, err] = armik_core($(RUN_T))'
 else
 	@name=$$(printf '%s\n' "$$CALL" | sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\).*/\1/p'); \
 	if [ -z "$$name" ]; then echo "make run: CALL must start with a function name, e.g. armpose(...)" >&2; exit 64; fi; \
@@ -110,24 +110,27 @@ else
 	$(MEXRUN) "$(MEX_DIR)/$$name.mexa64" "$$CALL"
 endif
 
-# The Linux deliverables in dist/, the Linux stand-in host (mexrun beside
-# libmex and libMatlabDataArray, found through $ORIGIN) in dist/host/; then
-# the Windows ones (dist-windows); then the help files, README, checksums
-# and the archive (dist-docs); then the GNU Octave package beside it,
-# dist/armkin-<version>.tar.gz.
+# dist/ afresh, one folder per edition: the Linux deliverables in
+# dist/matlab/ (armik's compiled core in its private/), the Linux stand-in
+# host (mexrun beside libmex and libMatlabDataArray, found through $ORIGIN)
+# in dist/host/; then the Windows ones (dist-windows); then the help files,
+# README, checksums and the archive (dist-docs); then the GNU Octave package
+# in dist/octave/, armkin-<version>.tar.gz with a short README beside it.
 dist: deps-dist
+	rm -rf dist
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core octave_package
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
-	sh build/linux/octave/pack-octave.sh dist
+	sh build/linux/octave/pack-octave.sh dist/octave
 
-# The Windows deliverables in dist/, the Windows stand-in host (mexrun.exe
-# beside libmex.dll and libMatlabDataArray.dll) in dist/host-win64/.
+# The Windows deliverables in dist/matlab/, the Windows stand-in host
+# (mexrun.exe beside libmex.dll and libMatlabDataArray.dll) in
+# dist/host-win64/.
 dist-windows: deps-dist
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core
 	cmake --install build/windows --component dist --prefix dist
 
 # The picture of the arm, drawn through the built MEX files: docs/arm.png.
@@ -135,9 +138,10 @@ figure: deps-figure
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target arm_figure
 
-# The MATLAB user's folder, once dist/ holds both platforms' MEX files:
-# adds the help files, Contents.m, README.md and the picture, then writes
-# dist/SHA256SUMS and dist/armkin-<version>.zip (without dist/host*).
+# The MATLAB user's folder, once dist/matlab/ holds both platforms' MEX
+# files: adds the help files, armik's M front end, Contents.m, README.md and
+# the picture, then writes dist/matlab/SHA256SUMS and
+# dist/matlab/armkin-<version>.zip.
 dist-docs:
 	cmake --preset default
 	sh build/linux/matlab/pack-dist.sh dist

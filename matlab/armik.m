@@ -1,3 +1,4 @@
+function [Q, err] = armik(T, q0, varargin)
 %ARMIK  Every set of joint angles that puts the arm's end effector at a pose.
 %   Q = ARMIK(T) returns, one per column of the 6-by-K matrix Q, every set
 %   of joint angles q for which ARMPOSE(q) is the pose T: K is 0 to 16.
@@ -8,17 +9,19 @@
 %   the 12 entries read.
 %
 %   Inputs
-%     T   real double matrix with at least 3 rows and 4 columns, as ARMPOSE
-%         returns it: T(1:3,1:3) the rotation, T(1:3,4) the position.
-%         Nothing else is read (T(4,:) neither). The rotation must be one
-%         to within 1e-5 (max |R'R - I|) with det R positive: a rotation
+%     T   4-by-4 real double matrix, as ARMPOSE returns it: T(1:3,1:3) the
+%         rotation, T(1:3,4) the position, T(4,:) exactly [0 0 0 1] (so a
+%         transposed pose T' is refused). The rotation must be one to
+%         within max |R'R - I| <= 1e-5 and det R positive: a rotation
 %         typed to 6 decimals (off by up to about 3e-6) is accepted. One
 %         off by more than 1e-13 is solved at the nearest proper pose (the
-%         same position, the rotation nearest R), and ERR shows how far
-%         T itself is from it.
-%     Q0  (optional) real double matrix whose first column holds, in rows
-%         1 to 6, six finite joint angles in radians, e.g. the arm's
-%         current ones. Further rows, columns and arguments are not read.
+%         same position, the rotation nearest R), and ERR, measured
+%         against the T given, shows how far T is from it.
+%     Q0  (optional) real double vector of six finite joint angles in
+%         radians, a column or a row, e.g. the arm's current ones; [] is
+%         the same as no Q0.
+%   Nothing else is an input: a third argument (joint limits, options) is
+%   refused, not ignored.
 %
 %   Outputs
 %     Q    6-by-K double, one solution per column, joint 1 in row 1, in
@@ -28,7 +31,7 @@
 %            Without Q0: every angle in (-pi, pi]; columns in ascending
 %            Q(1,:), then Q(2,:), and so on.
 %            With Q0: every angle the one of its turns nearest Q0(k);
-%            columns by Euclidean distance from Q0(1:6), nearest first.
+%            columns by Euclidean distance from Q0, nearest first.
 %            (Beyond about 1e4 rad the doubles near Q0 are too coarse for
 %            the 1e-12 bound; such a column keeps its angles in (-pi, pi].)
 %          The same T (and Q0) gives the same bits, call after call.
@@ -58,37 +61,33 @@
 %     pose has finitely many solutions, and all are returned.
 %
 %   Errors
-%   A failed call assigns no output. A pose or Q0 that is refused raises
-%   an error with an identifier; the message says what is wrong and by how
-%   much:
+%   Every input is checked before anything is computed, T before Q0; a
+%   failed call assigns no output. Each refusal has an identifier, and its
+%   message names the argument, what it must be and what it is:
+%     armkin:armik:notEnoughInputs
+%         armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).
+%     armkin:armik:tooManyInputs
+%         armik: 4 inputs given: armik takes T and, optionally, q0; joint
+%         limits are not among its inputs.
+%     armkin:armik:badClass   (single, integer, logical, char, cell,
+%                              struct, complex or sparse)
+%         armik: T must be a 4-by-4 real double matrix with last row
+%         [0 0 0 1]; T is single.
+%     armkin:armik:badSize
+%         armik: T must be ...; T is 3-by-3.
+%         armik: q0 must be a real double vector of 6 joint angles, or [];
+%         q0 is 6-by-2.
+%     armkin:armik:badLastRow
+%         armik: T must be ...; T(4,:) is [0.468 -0.0627 0.796 1].
 %     armkin:armik:nonFinite
-%         T(2,3) is NaN: every entry of T(1:3,1:4) must be finite.
-%         q0(4) is Inf: the joint angles q0(1:6) must be finite.
+%         armik: T(2,3) is NaN: every entry of T(1:3,1:4) must be finite.
+%         armik: q0(4) is Inf: the joint angles q0(1:6) must be finite.
 %     armkin:armik:notRotation
-%         T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'.
-%         T(1:3,1:3) is not a rotation: det R is -1, not positive.
-%   T is checked before Q0, and both only once they are read in full. An
-%   input that cannot be read fails as ARMPOSE fails, with an empty
-%   identifier and one of these messages:
-%     ArgumentList index out of range.
-%         ARMIK was called with no input argument, or the host gave it
-%         no output to fill.
-%     Can't convert the Array to this TypedArray
-%         T or Q0 is not a real, full double array: single, integer,
-%         logical, char, string, cell, struct, complex or sparse.
-%     Array index is invalid.
-%     Can't index into an empty array.
-%     Not enough indices provided.
-%         T has fewer than 3 rows or 4 columns, Q0 no sixth row in its
-%         first column, either is empty or has more than two dimensions.
-%         Which text a case gives is up to MATLAB's data library.
-%     Not enough memory available to support the request.
-%     std::bad_alloc
-%         Memory ran out.
-%     This feature requires R2018a
-%         The host's data library lacks an operation ARMIK needs.
-%   Any other failure reported by the host's data library arrives with
-%   that library's own message, for example "System Error.".
+%         armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123,
+%         more than 1e-05; orthonormalize it first, e.g.
+%         [U,~,V] = svd(R); R = U*V'.
+%         armik: T(1:3,1:3) is not a rotation: det R is -1, not positive.
+%   Memory running out fails with the host's own message.
 %
 %   Example: a round trip
 %      q = [0.1; -0.4; 0.3; 0.2; 0.5; -0.6];
@@ -103,4 +102,72 @@
 %      Q = armik(T, q);
 %      Q(:, 1) - q
 %
-%   See also ARMPOSE.
+%   ARMIK is M-code over its compiled core, ARMIK_CORE, in the private
+%   folder beside it, which checks the inputs before it computes; ARMIK
+%   names the class or size of an input the core refuses. README.md (in this folder
+%   in MATLAB; in Octave in the package folder that `pkg list armkin`
+%   shows) has the arm's geometry and the known limits.
+%
+%   See also ARMPOSE, ARMVELMAP, ARMKIN_SELFTEST.
+
+% The core checks every input before it computes, and refuses in armik's
+% words; where it refuses a class or a size, which a MEX file cannot see,
+% refuse() names them. No check runs twice on the way to an answer.
+try
+    if nargin == 1
+        if nargout < 2
+            Q = armik_core(T);
+        else
+            [Q, err] = armik_core(T);
+        end
+    elseif nargin == 2
+        if nargout < 2
+            Q = armik_core(T, q0);
+        else
+            [Q, err] = armik_core(T, q0);
+        end
+    elseif nargin > 2  % refused by the core, as armik() is
+        Q = armik_core(T, q0, varargin{:});
+    else
+        Q = armik_core();
+    end
+catch failure
+    if strcmp(failure.identifier, 'armkin:armik:badClass') || strcmp(failure.identifier, 'armkin:armik:badSize')
+        if strncmp(failure.message, 'armik: T ', 9)
+            refuse('T', T);
+        end
+        refuse('q0', q0);
+    end
+    rethrow(failure);
+end
+end
+
+function refuse(name, value)
+% Raises the refusal of T or q0, VALUE, whose class or size the core
+% refused: what it must be, then what it is.
+if strcmp(name, 'T')
+    form = 'T must be a 4-by-4 real double matrix with last row [0 0 0 1]';
+else
+    form = 'q0 must be a real double vector of 6 joint angles, or []';
+end
+if ~isa(value, 'double')
+    error('armkin:armik:badClass', 'armik: %s; %s is %s.', form, name, class(value));
+elseif ~isreal(value)
+    error('armkin:armik:badClass', 'armik: %s; %s is complex.', form, name);
+elseif issparse(value)
+    error('armkin:armik:badClass', 'armik: %s; %s is sparse.', form, name);
+end
+dims = sprintf('%d-by-', size(value));
+error('armkin:armik:badSize', 'armik: %s; %s is %s.', form, name, dims(1:end - 4));
+end
+
+%!shared T
+%! T = armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6]);
+%!assert (size (armik (T), 1), 6)
+%!assert (armik (T, []), armik (T))
+%!assert (armik (T, [0.1 -0.4 0.3 0.2 0.5 -0.6])(:, 1), [0.1; -0.4; 0.3; 0.2; 0.5; -0.6], 1e-9)
+%!error <T\(4,:\) is \[0.468 -0.0627 0.796 1\]> armik (T')
+%!error <4 inputs given> armik (T, zeros (6, 1), -pi * ones (6, 1), pi * ones (6, 1))
+%!error <T is 3-by-3> armik (eye (3))
+%!error <T is single> armik (single (T))
+%!error <q0 is 6-by-2> armik (T, zeros (6, 2))

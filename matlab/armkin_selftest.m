@@ -4,7 +4,10 @@ function ok = armkin_selftest(pose, velmap, ik)
 %   ARMIK, prints one line per check and a count, and returns true when
 %   every check passes. Run it once after installing, in MATLAB or in GNU
 %   Octave; it needs nothing but the three functions. Where ARMIK is not
-%   installed, its checks are skipped, and a line says so.
+%   installed, its checks are skipped, and a line says so. First it looks
+%   at what each name reaches: where a file hides an installed function
+%   (`which armpose` finds a help file in the current folder, say), it
+%   names that file and runs no check.
 %
 %   OK = ARMKIN_SELFTEST(POSE, VELMAP) checks the function handles POSE
 %   and VELMAP in their place; OK = ARMKIN_SELFTEST(POSE, VELMAP, IK)
@@ -30,7 +33,8 @@ function ok = armkin_selftest(pose, velmap, ik)
 %       columns to 1e-9; with q0, the nearest column first and each angle
 %       within pi of q0; a pose with 16 solutions gives 16 columns, a pose
 %       out of reach a 6-by-0 Q and 1-by-0 err; no input, a pose that is
-%       not a rotation and a q0 of NaN are refused.
+%       not a rotation, a q0 of NaN, a transposed pose and a fourth
+%       input are refused, each with its identifier.
 %   Angles other than zero are compared to a tolerance only: the last bit
 %   of a sine or cosine may differ between platforms.
 %
@@ -47,8 +51,22 @@ if nargin < 2
 end
 if nargin < 3
     ik = [];
-    if exist('armik') == 3 %#ok<EXIST> a MEX file or an oct-file
+    if exist('armik') ~= 0 %#ok<EXIST>
         ik = @armik;
+    end
+end
+
+fprintf('armkin self-test\n');
+if nargin == 0
+    % What the names reach: a file that hides an installed function (a
+    % help file of the MATLAB folder in the current folder, say) fails
+    % every check for a reason no check would name.
+    hidden = hiddenFunctions();
+    if ~isempty(hidden)
+        fprintf('%s', hidden);
+        fprintf('0 checks run: the functions above are not the installed ones\n');
+        ok = false;
+        return
     end
 end
 
@@ -64,7 +82,6 @@ for k = 1:9
 end
 huge = [1e6 -1e6 3e5 1e6 -2e6 1e6];
 
-fprintf('armkin self-test\n');
 results = false(1, 0);
 results(end + 1) = check('armpose(zeros(6,1)) bit for bit', @() sameBits(pose(zeros(6, 1)), T0));
 results(end + 1) = check('armvelmap(zeros(6,1)) bit for bit', @() sameBits(velmap(zeros(6, 1)), J0));
@@ -98,15 +115,55 @@ else
         @() forAllPoses(roundTrip, @nearestFirst, pose, ik));
     results(end + 1) = check('a pose with 16 solutions gives 16', @() size(ik(pose(qStar)), 2) == 16);
     results(end + 1) = check('a pose out of reach gives 6-by-0 and 1-by-0', @() outOfReach(ik));
-    results(end + 1) = check('armik() refused', @() refuses(ik, {}, 'ArgumentList index out of range.'));
+    results(end + 1) = check('armik() refused', @() refuses(ik, {}, '', 'armkin:armik:notEnoughInputs'));
+    results(end + 1) = check('armik(T'') refused: T(4,:) must be [0 0 0 1]', ...
+        @() refuses(ik, {pose(angles(1, :)')'}, '', 'armkin:armik:badLastRow'));
+    results(end + 1) = check('armik(T, q0, lo, hi) refused', ...
+        @() refuses(ik, {pose(zeros(6, 1)), zeros(6, 1), -ones(6, 1), ones(6, 1)}, '', 'armkin:armik:tooManyInputs'));
     results(end + 1) = check('armik of a non-rotation refused', ...
-        @() refuses(ik, {2 * eye(4)}, '', 'armkin:armik:notRotation'));
+        @() refuses(ik, {[2 * eye(3) zeros(3, 1); 0 0 0 1]}, '', 'armkin:armik:notRotation'));
     results(end + 1) = check('armik with a q0 of NaN refused', ...
         @() refuses(ik, {pose(zeros(6, 1)), NaN(6, 1)}, '', 'armkin:armik:nonFinite'));
 end
 
 fprintf('%d of %d checks passed\n', sum(results), numel(results));
 ok = all(results);
+end
+
+function report = hiddenFunctions()
+% One line for each of armpose, armvelmap and armik that is not what an
+% installation gives ('' when all are): armpose and armvelmap must be
+% compiled functions, armik an M file with its compiled core in private/
+% beside it.
+report = '';
+inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if inOctave
+    coreFile = 'armik_core.oct';
+else
+    coreFile = ['armik_core.' mexext];
+end
+names = {'armpose', 'armvelmap', 'armik'};
+for k = 1:numel(names)
+    name = names{k};
+    where = which(name);
+    kind = exist(name); %#ok<EXIST>
+    why = '';
+    if kind == 0
+        if ~strcmp(name, 'armik')  % without armik, its checks are skipped
+            why = sprintf('%s is not on the path', name);
+        end
+    elseif ~strcmp(name, 'armik') && kind ~= 3
+        why = sprintf(['`which %s` finds %s, a file that is not the compiled function: it hides ' ...
+            'the installed %s. Run from another folder, or remove that folder from the path'], name, where, name);
+    elseif strcmp(name, 'armik') && exist(fullfile(fileparts(where), 'private', coreFile), 'file') == 0
+        why = sprintf(['`which armik` finds %s, which has no private/%s beside it: it hides the ' ...
+            'installed armik, or this copy lacks its core. Run from another folder, or remove that folder from the path'], ...
+            where, coreFile);
+    end
+    if ~isempty(why)
+        report = [report sprintf('  FAIL  %s\n', why)]; %#ok<AGROW>
+    end
+end
 end
 
 function passed = check(name, test)

@@ -64,4 +64,8 @@
 %   nearest -0.009999999999999998 and T(3,4) the one nearest
 %   1.0032999999999999: T(2,4) == -0.01 and T(3,4) == 1.0033 are false.
 %
+%   README.md, beside this file in MATLAB and in the package folder that
+%   `pkg list armkin` shows in Octave, has the arm's geometry, the
+%   conventions and the known limits.
+%
 %   See also ARMVELMAP.

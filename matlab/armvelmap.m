@@ -74,4 +74,8 @@
 %   0.009999999999999998, not 0.01: two offsets of the arm, added one at
 %   a time in double precision.
 %
+%   README.md, beside this file in MATLAB and in the package folder that
+%   `pkg list armkin` shows in Octave, has the arm's geometry, the
+%   conventions and the known limits.
+%
 %   See also ARMPOSE.

@@ -71,6 +71,8 @@ class Parser {
   Call call() {
     Call result;
     skipBlanks();
+    result.outputs = outputList();
+    skipBlanks();
     if (!isIdentStart(peek())) fail(pos_, "expected a function call such as armpose(...)");
     result.function = identifier();
     skipBlanks();
@@ -94,6 +96,53 @@ class Parser {
     const std::size_t start = pos_;
     while (!atEnd() && (isBlank(peek()) || (!inMatrix() && (peek() == '\n' || peek() == '\r')))) ++pos_;
     return pos_ != start;
+  }
+
+  // An optional "Q =" or "[Q, err] =" ("~" for an output not kept) before
+  // the call: the names, or none when the text starts with the call.
+  std::vector<std::string> outputList() {
+    const std::size_t start = pos_;
+    std::vector<std::string> names;
+    if (isIdentStart(peek())) {
+      names.push_back(identifier());
+      skipBlanks();
+      if (peek() == '=' && peek(1) != '=') {
+        ++pos_;
+        return names;
+      }
+      pos_ = start;  // the call itself
+      return {};
+    }
+    if (peek() != '[') return names;
+    ++pos_;
+    skipBlanks();
+    if (peek() != '~' && !isIdentStart(peek())) {
+      pos_ = start;  // not an output list: the call is what is missing
+      return names;
+    }
+    for (;;) {
+      skipBlanks();
+      if (peek() == '~') {
+        ++pos_;
+        names.emplace_back("~");
+      } else if (isIdentStart(peek())) {
+        names.push_back(identifier());
+      } else {
+        fail(pos_, "expected an output name or '~'");
+      }
+      skipBlanks();
+      if (peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (peek() == ']') break;
+      if (!isIdentStart(peek()) && peek() != '~') fail(pos_, "expected ',' or ']'");
+    }
+    ++pos_;
+    skipBlanks();
+    if (peek() != '=' || peek(1) == '=') fail(pos_, "expected '=' after the outputs");
+    ++pos_;
+    return names;
   }
 
   std::string identifier() {

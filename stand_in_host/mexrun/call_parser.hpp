@@ -10,7 +10,9 @@
 // cell` with sizes, an optional class name last (`zeros(6,1,'single')`);
 // `double single int8 ... uint64 logical` conversions; `complex(re, im)`;
 // `sparse(A)` and `sparse(m, n)`; `struct()` and `struct('f', v, ...)`.
-// A bare name (`armpose`) is a call without arguments.
+// A bare name (`armpose`) is a call without arguments. The call may be
+// preceded by its outputs, `Q = armik(T)` or `[Q, err] = armik(T)` (`~` for
+// one not kept); nothing is assigned, the names only count and label them.
 //
 // Anything else throws `ParseError` (parse_error.hpp) carrying the 1-based
 // byte column where the trouble was found and a one-line message. The
@@ -28,6 +30,7 @@
 namespace mexrun {
 
 struct Call {
+  std::vector<std::string> outputs;  // the names before '=', if any
   std::string function;
   std::vector<Value> arguments;
 };

@@ -7,11 +7,16 @@
 // MEX file defines, named after the file; a CALL naming another function is
 // refused, as MATLAB would not reach this file for it.
 //
+// The call may name its outputs, '[Q, err] = armik(T)'; they print under
+// those names, and more of them than --outputs gives is a usage error that
+// names the flag to add.
+//
 // Exit status: 0 the call succeeded and its outputs are on stdout; 1 the MEX
 // function reported an error (on stderr); 2 the host's checks found a leak
 // or an input not given back exactly once; 64 a usage or CALL error (the MEX
-// file is then not loaded); 66 the MEX file is missing, cannot be loaded or
-// lacks an entry point; 70 mexrun itself failed (out of memory, ...).
+// file is then not loaded); 66 the MEX file is missing or unreadable
+// (checked first, before the CALL is read), cannot be loaded or lacks an
+// entry point; 70 mexrun itself failed (out of memory, ...).
 #include <standin/host.hpp>
 #include <standin/loader.hpp>
 
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -138,6 +144,24 @@ std::string functionName(const std::string& path) {
   return std::filesystem::u8path(path).stem().u8string();
 }
 
+// Why the MEX file at `path` cannot be read, or "" when it can.
+std::string unreadable(const std::string& path) {
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return "no such file";
+  if (!std::filesystem::is_regular_file(file, ec)) return "not a file";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "not readable";
+  return "";
+}
+
+// The name output `i` prints under: the call's own ("[Q, err] = ..."), or
+// out1, out2, ...
+std::string outputName(const mexrun::Call& call, std::size_t i) {
+  if (i < call.outputs.size() && call.outputs[i] != "~") return call.outputs[i];
+  return "out" + std::to_string(i + 1);
+}
+
 void report(const std::string& line) { std::cerr << "mexrun: " << line << '\n'; }
 
 // Reports what the host's checks found; true if anything.
@@ -154,6 +178,11 @@ void reportError(const std::string& function, const standin::HostReport& r) {
 int run(const Options& o) {
   const std::string& path = o.positional[0];
   const std::string& text = o.positional[1];
+  // The file first: a path typed wrong is the likelier fault than the call.
+  if (const std::string missing = unreadable(path); !missing.empty()) {
+    report("cannot open " + path + ": " + missing);
+    return kExitNoInput;
+  }
   mexrun::Call call;
   try {
     call = mexrun::parseCall(text);
@@ -164,6 +193,12 @@ int run(const Options& o) {
   const std::string function = functionName(path);
   if (call.function != function) {
     report("the call is to " + call.function + ", but " + path + " defines " + function);
+    return kExitUsage;
+  }
+  if (call.outputs.size() > static_cast<std::size_t>(o.outputs)) {
+    const std::string n = std::to_string(call.outputs.size());
+    report("the call asks for " + n + " outputs, but the host gives " + function + " " + std::to_string(o.outputs) +
+           "; add --outputs " + n + " before the MEX file");
     return kExitUsage;
   }
 
@@ -180,11 +215,6 @@ int run(const Options& o) {
     handles.push_back(inputs.back().get());
   }
 
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) {
-    report("cannot open " + path + ": no such file");
-    return kExitNoInput;
-  }
   // A bare file name would send the system loader searching its library path.
   std::string loadPath = path;
   if (std::filesystem::u8path(path).is_relative() && !std::filesystem::u8path(path).has_parent_path()) {
@@ -218,11 +248,11 @@ int run(const Options& o) {
       report(function + " returned neither outputs nor an error");
       faulty = true;
     } else if (r.outputCallbacks == 1) {
-      std::string text;
+      std::string out;
       for (std::size_t i = 0; i < r.outputs.size(); ++i) {
-        text += mexrun::formatOutput("out" + std::to_string(i + 1), r.outputs[i].read(), o.hex);
+        out += mexrun::formatOutput(outputName(call, i), r.outputs[i].read(), o.hex);
       }
-      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fwrite(out.data(), 1, out.size(), stdout);
     }
   }  // the host's copies of the outputs go here
 

@@ -1,15 +1,19 @@
 #include "gateway_call.hpp"
 
+#include <matlab/host_abi.hpp>
 #include <standin/host.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace fuzz {
 
 namespace {
+
+namespace abi = matlab::abi;
 
 bool sameLive(const standin::Live& a, const standin::Live& b) {
   return a.arrays == b.arrays && a.factories == b.factories && a.references == b.references &&
@@ -35,6 +39,18 @@ std::string answerText(const Answer& a) {
   std::string s = "outputs";
   for (const standin::Value& v : a.outputs) s += "; " + describeValue(v);
   return s;
+}
+
+// Whether a call may succeed although `fault` fired: armik's core probes
+// for elements that must be missing (a fifth row of T, a seventh angle), so
+// a status that says an element is not there, at an element access, may be
+// the answer it wanted.
+bool mayBeAbsorbed(const Deliverable& d, const Fault& fault) {
+  const bool elementAccess = fault.operation == abi::kArrayGetReference ||
+                             fault.operation == abi::kReferenceAddIndex ||
+                             fault.operation == abi::kReferenceGetAddress;
+  const bool absence = fault.status == 1 || fault.status == 5 || fault.status == 6 || fault.status == 21;
+  return std::string(d.name) == "armik_core" && fault.kind == FaultKind::status && elementAccess && absence;
 }
 
 }  // namespace
@@ -102,7 +118,7 @@ std::string checkCall(const Deliverable& d, const standin::MexFile& mex, const G
       if (!documented && !(fired && isHostStatusMessage(got.message) && got.identifier.empty())) {
         broken += "undocumented message \"" + got.message + "\" [" + got.identifier + "]\n";
       }
-    } else if (r.delta.injectedFaults != 0) {
+    } else if (r.delta.injectedFaults != 0 && !mayBeAbsorbed(d, input.fault)) {
       broken += "succeeded although an injected fault fired\n";
     }
     // The undisturbed answer: always without a fault that fired; with a

@@ -22,7 +22,7 @@
 #error "ARMKIN_FUZZ_ARMVELMAP (the armvelmap MEX file) must be defined by the build"
 #endif
 #ifndef ARMKIN_FUZZ_ARMIK
-#error "ARMKIN_FUZZ_ARMIK (the armik MEX file) must be defined by the build"
+#error "ARMKIN_FUZZ_ARMIK (the MEX file of armik's core, armik_core) must be defined by the build"
 #endif
 
 namespace fuzz {
@@ -80,48 +80,93 @@ Answer expectKinematics(const std::vector<standin::Value>& inputs, std::int32_t 
   return a;
 }
 
-// Q = armik(T[, q0]), [Q, err] = armik(...), in mex/armik.cpp's order: T
-// read, q0 read, both checked (armik_errors.hpp), then the output slot.
-Answer expectArmik(const std::vector<standin::Value>& inputs, std::int32_t slots) {
-  if (inputs.empty()) return failure("ArgumentList index out of range.");
-  if (const char* m = unreadable(inputs[0], 3, 4)) return failure(m);
-  const std::vector<double> t = inputs[0].doubles();
-  const std::uint64_t rows = inputs[0].dims[0];
-  armkin::PoseMatrix T;
-  for (int r = 1; r <= 3; ++r) {
-    for (int c = 1; c <= 4; ++c) T(r, c) = t[std::uint64_t(c - 1) * rows + std::uint64_t(r - 1)];
+Answer refusal(const armkin::mex::ArmikError& e) {
+  Answer a = failure("");
+  a.message = std::string("armik: ") + e.message;
+  a.identifier = e.identifier;
+  return a;
+}
+
+Answer formRefusal(const char* identifier, const char* form, const std::string& what) {
+  return refusal(armkin::mex::formError(identifier, form, what.c_str()));
+}
+
+// Why armik_core refuses `v` as `name` (T: 4-by-4; q0: six elements, a
+// column or a row) with `form`, in the order it reads: the class, then the
+// first element it lacks, then one it has but must not; an empty Answer
+// (not failed) when it takes it.
+Answer formOf(const standin::Value& v, const char* name, const char* form, bool reference) {
+  const std::string n(name);
+  if (v.type != abi::kDouble) return formRefusal(armkin::mex::kArmikBadClass, form, n + " is not a real double array");
+  if (v.numel() == 0) return formRefusal(armkin::mex::kArmikBadSize, form, n + " is empty");
+  if (v.dims.size() > 2) return formRefusal(armkin::mex::kArmikBadSize, form, n + " has more than two dimensions");
+  const std::uint64_t rows = v.dims[0], columns = v.dims[1];
+  auto lacks = [&](std::uint64_t r, std::uint64_t c) {
+    return formRefusal(armkin::mex::kArmikBadSize, form,
+                       n + " has no element " + n + "(" + std::to_string(r) + "," + std::to_string(c) + ")");
+  };
+  if (!reference) {
+    for (std::uint64_t r = 1; r <= 4; ++r) {
+      for (std::uint64_t c = 1; c <= 4; ++c) {
+        if (r > rows || c > columns) return lacks(r, c);
+      }
+    }
+    if (rows > 4) return formRefusal(armkin::mex::kArmikBadSize, form, "T has more than 4 rows");
+    if (columns > 4) return formRefusal(armkin::mex::kArmikBadSize, form, "T has more than 4 columns");
+    return Answer{};
   }
-  T(4, 4) = 1.0;
-  const bool withReference = inputs.size() >= 2;
+  if (rows >= 2) {  // a column
+    if (rows < 6) return lacks(rows + 1, 1);
+    if (rows > 6) return formRefusal(armkin::mex::kArmikBadSize, form, "q0 has more than 6 rows");
+    if (columns > 1) return formRefusal(armkin::mex::kArmikBadSize, form, "q0 has more than one column");
+    return Answer{};
+  }
+  if (columns < 6) return lacks(1, columns + 1);
+  if (columns > 6) return formRefusal(armkin::mex::kArmikBadSize, form, "q0 has more than 6 columns");
+  return Answer{};
+}
+
+// Q = armik_core(T[, q0]), [Q, err] = armik_core(...), in mex/armik_core.cpp's
+// order: the number of inputs, T's form and its last row, q0's form (an
+// empty double q0 is none), the values (armik_errors.hpp), then the output
+// slot.
+Answer expectArmik(const std::vector<standin::Value>& inputs, std::int32_t slots) {
+  const std::size_t count = inputs.size();
+  if (count < 1 || count > 2) return refusal(armkin::mex::inputCountError(static_cast<int>(count)));
+  if (Answer a = formOf(inputs[0], "T", armkin::mex::kPoseForm, false); a.failed) return a;
+  const std::vector<double> t = inputs[0].doubles();
+  armkin::PoseMatrix T;
+  for (int r = 1; r <= 4; ++r) {
+    for (int c = 1; c <= 4; ++c) T(r, c) = t[std::uint64_t(c - 1) * 4 + std::uint64_t(r - 1)];
+  }
+  if (const armkin::mex::ArmikError e = armkin::mex::lastRowError(T); e.identifier != nullptr) return refusal(e);
+  const bool withReference = count == 2 && !(inputs[1].type == abi::kDouble && inputs[1].numel() == 0);
   armkin::JointVector q0;
   if (withReference) {
-    if (const char* m = unreadable(inputs[1], 6, 1)) return failure(m);
+    if (Answer a = formOf(inputs[1], "q0", armkin::mex::kReferenceForm, true); a.failed) return a;
     q0 = jointVector(inputs[1]);
   }
   const armkin::mex::ArmikError refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
-  if (refused.identifier != nullptr) {
-    Answer a = failure(refused.message);
-    a.identifier = refused.identifier;
-    return a;
-  }
+  if (refused.identifier != nullptr) return refusal(refused);
   if (slots < 1) return failure("ArgumentList index out of range.");
   const armkin::JointSolutions s = withReference ? armkin::computeJointSolutions(T, q0) : armkin::computeJointSolutions(T);
-  const std::uint64_t count = static_cast<std::uint64_t>(s.count);
+  const std::uint64_t solutions = static_cast<std::uint64_t>(s.count);
   std::vector<double> Q, err;
-  for (std::uint64_t k = 0; k < count; ++k) {
+  for (std::uint64_t k = 0; k < solutions; ++k) {
     const armkin::JointVector& q = s.q[k];
     Q.insert(Q.end(), {q.q1, q.q2, q.q3, q.q4, q.q5, q.q6});
     err.push_back(s.residual[k]);
   }
   Answer a;
-  a.outputs.push_back(standin::doubles({6, count}, Q));
-  if (slots >= 2) a.outputs.push_back(standin::doubles({1, count}, err));
+  a.outputs.push_back(standin::doubles({6, solutions}, Q));
+  if (slots >= 2) a.outputs.push_back(standin::doubles({1, solutions}, err));
   addUntouchedSlots(a, slots);
   return a;
 }
 
 // The host's messages every function documents (matlab/armpose.m,
-// matlab/armvelmap.m, matlab/armik.m), with an empty identifier.
+// matlab/armvelmap.m, matlab/private/armik_core.m), with an empty
+// identifier.
 const std::vector<std::string> kHostMessages{
     "ArgumentList index out of range.",
     "Can't convert the Array to this TypedArray",
@@ -133,14 +178,24 @@ const std::vector<std::string> kHostMessages{
     "This feature requires R2018a",
 };
 
-// armik's own errors (matlab/armik.m, mex/armik_errors.hpp): a value is
-// NaN, Inf, -Inf or printed with "%.3g"; max |R'R - I| is Inf where a
-// finite entry's square overflows.
+// armik's own errors (matlab/armik.m, matlab/private/armik_core.m,
+// mex/armik_errors.hpp): a value is NaN, Inf, -Inf or printed with "%.3g";
+// max |R'R - I| is Inf where a finite entry's square overflows.
 const char* const kArmikErrors =
-    "armkin:armik:nonFinite\\|(T\\([1-3],[1-4]\\) is (NaN|Inf|-Inf): every entry of T\\(1:3,1:4\\) must be finite\\."
-    "|q0\\([1-6]\\) is (NaN|Inf|-Inf): the joint angles q0\\(1:6\\) must be finite\\.)"
-    "|armkin:armik:notRotation\\|T\\(1:3,1:3\\) is not a rotation: "
-    "(max \\|R'R - I\\| is ([-+.e0-9]+|Inf), more than 1e-05; orthonormalize it first, e\\.g\\. \\[U, ~, V\\] = svd\\(R\\); R = U\\*V'\\.|det R is -?[-+.e0-9]+, not positive\\.)";
+    "armkin:armik:nonFinite\\|armik: (T\\([1-3],[1-4]\\) is (NaN|Inf|-Inf): every entry of T\\(1:3,1:4\\) must be "
+    "finite\\.|q0\\([1-6]\\) is (NaN|Inf|-Inf): the joint angles q0\\(1:6\\) must be finite\\.)"
+    "|armkin:armik:notRotation\\|armik: T\\(1:3,1:3\\) is not a rotation: "
+    "(max \\|R'R - I\\| is ([-+.e0-9]+|Inf), more than 1e-05; orthonormalize it first, e\\.g\\. "
+    "\\[U,~,V\\] = svd\\(R\\); R = U\\*V'\\.|det R is -?[-+.e0-9]+, not positive\\.)"
+    "|armkin:armik:notEnoughInputs\\|armik: T is missing: armik needs a 4-by-4 pose T, e\\.g\\. armik\\(armpose\\(q\\)\\)\\."
+    "|armkin:armik:tooManyInputs\\|armik: [0-9]+ inputs given: armik takes T and, optionally, q0; joint limits are not "
+    "among its inputs\\."
+    "|armkin:armik:(badClass|badSize|badLastRow)\\|armik: (T must be a 4-by-4 real double matrix with last row "
+    "\\[0 0 0 1\\]; (T is not a real double array|T has no element T\\([1-4],[1-4]\\)|T has more than 4 (rows|columns)"
+    "|T is empty|T has more than two dimensions|T\\(4,:\\) is \\[[-+.e0-9NaInf]+( [-+.e0-9NaInf]+){3}\\])"
+    "|q0 must be a real double vector of 6 joint angles, or \\[\\]; (q0 is not a real double array"
+    "|q0 has no element q0\\([1-6],[1-6]\\)|q0 has more than (6 rows|one column|6 columns)|q0 is empty"
+    "|q0 has more than two dimensions))\\.";
 
 bool sameDouble(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -155,7 +210,7 @@ const std::vector<Deliverable>& deliverables() {
        &expectKinematics<4, armkin::computeEndEffectorPose>},
       {"armvelmap", ARMKIN_FUZZ_ARMVELMAP, kHostMessages, nullptr, 1,
        &expectKinematics<6, armkin::computeGeometricJacobian>},
-      {"armik", ARMKIN_FUZZ_ARMIK, kHostMessages, kArmikErrors, 2, &expectArmik},
+      {"armik_core", ARMKIN_FUZZ_ARMIK, kHostMessages, kArmikErrors, 2, &expectArmik},
   };
   return table;
 }

@@ -9,9 +9,10 @@ corpus/gateway/: every case that calls a deliverable, with its output
 slot count and first count, encoded by `gateway_fuzz_tool encode`; then the
 shapes and classes of the gateway tests, several inputs, and the zero pose
 under each kind of injected fault (a status at each operation, each
-operation missing, each answer of the unshare operation); armik's on poses
-from armpose (generic, singular, 16 solutions, free q1), with and without
-q0 and with 0 to 3 output slots.
+operation missing, each answer of the unshare operation); armik's compiled
+core's on poses from armpose (generic, singular, 16 solutions, free q1),
+with and without q0 and with 0 to 3 output slots, and on the wrong inputs
+a new user gives armik.
 corpus/ik_numerics/: joint angles for the solver's harness: the same
 poses' angles, the singular families, huge angles and angles near
 multiples of pi/2, with and without a reference. Entries the fuzz
@@ -31,7 +32,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-DELIVERABLES = ("armpose", "armvelmap", "armik")
+DELIVERABLES = ("armpose", "armvelmap", "armik_core")
 
 # Beyond the table: what the gateway tests cover by shape and class.
 FURTHER = [
@@ -69,31 +70,40 @@ SLOW_POSES = ("q 0, singular",)
 
 
 def matrix_text(bits, rows=3, columns=4):
-    """A MATLAB literal with the doubles of `bits` (hex, row by row)."""
+    """A MATLAB literal with the doubles of `bits` (hex, row by row) and
+    the last row of a pose, [0 0 0 1]."""
     values = [repr(struct.unpack(">d", bytes.fromhex(b))[0]) for b in bits.split()]
-    return "[" + "; ".join(" ".join(values[r * columns:(r + 1) * columns]) for r in range(rows)) + "]"
+    return "[" + "; ".join(" ".join(values[r * columns:(r + 1) * columns]) for r in range(rows)) + "; 0 0 0 1]"
 
 
 def armik_calls():
-    """(name, slots, call) of armik's further seeds."""
+    """(name, slots, call) of the further seeds of armik's compiled core."""
     calls = []
     for name, bits in POSES.items():
         T = matrix_text(bits)
         if name in SLOW_POSES:
-            calls.append((f"armik {name}", 2, f"armik({T})"))
+            calls.append((f"armik {name}", 2, f"armik_core({T})"))
             continue
         for slots in (0, 1, 2, 3):
-            calls.append((f"armik {name} {slots} outputs", slots, f"armik({T})"))
-        calls.append((f"armik {name} q0", 2, f"armik({T}, [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"))
-        calls.append((f"armik {name} far q0", 2, f"armik({T}, [1e4; -30; 6.3; 0; 1e-300; -1e5])"))
+            calls.append((f"armik {name} {slots} outputs", slots, f"armik_core({T})"))
+        calls.append((f"armik {name} q0", 2, f"armik_core({T}, [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"))
+        calls.append((f"armik {name} q0 a row", 2, f"armik_core({T}, [0.1 -0.4 0.3 0.2 0.5 -0.6])"))
+        calls.append((f"armik {name} far q0", 2, f"armik_core({T}, [1e4; -30; 6.3; 0; 1e-300; -1e5])"))
+        calls.append((f"armik {name} transposed", 1, f"armik_core({T}')"))
     nan = matrix_text(POSES["q 0.1 -0.4 0.3 0.2 0.5 -0.6"].replace("3fddf681c687d554", "7ff8000000000000"))
     calls += [
-        ("armik eye 4", 2, "armik(eye(4))"),
-        ("armik eye 4 q0", 2, "armik(eye(4), zeros(6,1))"),
-        ("armik a nan entry", 2, f"armik({nan})"),
-        ("armik 4 by 4 with q0 in a 6 by 2", 2, "armik(eye(4), ones(6,2))"),
-        ("armik 3 by 3", 1, "armik(eye(3))"),
-        ("armik unreachable", 2, "armik([1 0 0 3; 0 1 0 0; 0 0 1 0.5])"),
+        ("armik eye 4", 2, "armik_core(eye(4))"),
+        ("armik eye 4 q0", 2, "armik_core(eye(4), zeros(6,1))"),
+        ("armik eye 4 q0 empty", 2, "armik_core(eye(4), [])"),
+        ("armik a nan entry", 2, f"armik_core({nan})"),
+        ("armik 4 by 4 with q0 in a 6 by 2", 2, "armik_core(eye(4), ones(6,2))"),
+        ("armik 3 by 3", 1, "armik_core(eye(3))"),
+        ("armik 3 by 4", 1, "armik_core([1 0 0 3; 0 1 0 0; 0 0 1 0.5])"),
+        ("armik 5 by 4", 1, "armik_core([eye(4); 0 0 0 1])"),
+        ("armik joint limits", 1, "armik_core(eye(4), zeros(6,1), -ones(6,1))"),
+        ("armik single", 1, "armik_core(single(eye(4)))"),
+        ("armik int32", 1, "armik_core(int32(eye(4)))"),
+        ("armik unreachable", 2, "armik_core([1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1])"),
     ]
     return calls
 

@@ -10,10 +10,13 @@ others' one result; no injected fault), calls the MATLAB edition through
 the stand-in host, and gives the inputs as an Octave expression with that
 answer. The package is installed as the Octave tests install it (scratch
 HOME, `pkg install -local`) and each entry is called by name in octave-cli
-with as many outputs, in batches; the answer must be the same: the same
-message, as "name: message", or results of the same class and size whose
-entries have the same bits, any NaN equal to any NaN; an error's
-identifier too.
+(armik_core's entries as armik, its M front end over the same core) with
+as many outputs, in batches; the answer must be the same: the same
+message, as "name: message" (armik's messages carry "armik: " in both),
+or results of the same class and size whose entries have the same bits,
+any NaN equal to any NaN; an error's identifier too. Where armik names a
+wrong class or size, which its core cannot see, the message agrees up to
+what the input is.
 
 Octave has no complex integer arrays: such entries are counted as skipped.
 Its char is one byte: a char element is its UTF-16 unit modulo 256 (no
@@ -85,9 +88,23 @@ def corpus_files(paths):
     return files
 
 
+# armik's refusals whose text only its M front end can write (it names the
+# class or size): its core, the MEX file, agrees up to "; ".
+FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
+
+
+def octave_function(function):
+    """The function Octave calls for a deliverable: armik for its core."""
+    return "armik" if function == "armik_core" else function
+
+
 def same_answer(want, got, function):
     if want[0] == "error":
-        return got[:3] == ["error", f"{function}: {want[1]}", want[2]]
+        name = octave_function(function)
+        message = want[1] if want[1].startswith(f"{name}: ") else f"{name}: {want[1]}"
+        if want[2] in FORM_IDENTIFIERS and got[:1] == ["error"] and got[2:3] == [want[2]]:
+            return got[1].partition("; ")[0] == message.partition("; ")[0]
+        return got[:3] == ["error", message, want[2]]
     if len(got) != len(want) or got[0] != "ok":
         return False
     for k in range(1, len(want), 3):  # class, size, bits of each output
@@ -116,7 +133,7 @@ def replay(args, files, root, env):
         for i, (_, function, outputs, inputs, _) in enumerate(entries):
             results = ", ".join(f"R{k}" for k in range(1, outputs + 1))
             f.write(f"try, args = {inputs}; catch err, printf('e{i}|input|%s\\n', err.message); end\n"
-                    f"try, [{results}] = {function}(args{{:}}); show_('e{i}', {{{results}}}); "
+                    f"try, [{results}] = {octave_function(function)}(args{{:}}); show_('e{i}', {{{results}}}); "
                     f"catch err, printf('e{i}|error|%s|%s\\n', strrep(err.message, \"\\n\", '\\n'), err.identifier); end\n")
     ran = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                          capture_output=True, text=True, env=env, check=False, timeout=1800)

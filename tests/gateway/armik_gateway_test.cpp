@@ -1,12 +1,12 @@
-// The built armik MEX file, driven through the stand-in host's loader: what
-// it reads and writes, compared bit for bit with a direct call of
-// armkin::computeJointSolutions on the same input (whatever the solver
-// answers); its failures, compared with armpose's for the same fault; its
-// own errors with their identifiers; and a fault at every host operation on
-// its road. The loader checks every call as well (nothing left alive, every
-// input given back exactly once).
+// The built MEX file of armik's compiled core, armik_core, driven through
+// the stand-in host's loader: what it reads and writes, compared bit for bit
+// with a direct call of armkin::computeJointSolutions on the same input
+// (whatever the solver answers); the inputs of the wrong form it refuses in
+// armik's words, each with its identifier; its checks of the values; and a
+// fault at every host operation on its road. The loader checks every call as
+// well (nothing left alive, every input given back exactly once).
 //
-//   armik_gateway_test <armpose MEX file> <armik MEX file>
+//   armik_gateway_test <armpose MEX file> <armik_core MEX file>
 #include "armik_errors.hpp"
 #include "deliverables.hpp"
 #include "loaded_mex.hpp"
@@ -40,8 +40,6 @@ std::string gArmpose;
 std::string gArmik;
 
 constexpr const char* kOutOfRange = "ArgumentList index out of range.";
-constexpr const char* kNotDouble = "Can't convert the Array to this TypedArray";
-constexpr const char* kInvalidIndex = "Array index is invalid.";
 constexpr const char* kEmpty = "Can't index into an empty array.";
 constexpr const char* kMissing = "This feature requires R2018a";
 
@@ -130,12 +128,6 @@ class ArmikGatewayTest : public ::testing::Test {
 
 TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
-  std::vector<double> withGarbage = columnMajor(T);
-  for (std::size_t c = 0; c < 4; ++c) withGarbage[c * 4 + 3] = kNaN;  // row 4, never read
-  std::vector<double> threeByFive;  // T(1:3,1:4) and a fifth column of NaN
-  for (int c = 1; c <= 4; ++c)
-    for (int r = 1; r <= 3; ++r) threeByFive.push_back(T(r, c));
-  threeByFive.insert(threeByFive.end(), {kNaN, kInf, kNaN});
   struct Case {
     const char* name;
     std::vector<Value> inputs;
@@ -143,19 +135,11 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
     std::optional<armkin::JointVector> q0;     // likewise
   } cases[] = {
       {"4x4 pose", {poseValue(T)}, T, {}},
-      {"row 4 is not read", {standin::doubles({4, 4}, withGarbage)}, T, {}},
-      {"3x5: T(1:3,1:4) only", {standin::doubles({3, 5}, threeByFive)}, T, {}},
       {"with q0", {poseValue(T), standin::doubles({6, 1}, kQColumn)}, T, kQ},
+      {"q0 a row", {poseValue(T), standin::doubles({1, 6}, kQColumn)}, T, kQ},
+      {"q0 empty: no reference", {poseValue(T), standin::doubles({0, 0}, {})}, T, {}},
       {"q0 far from the solutions", {poseValue(T), standin::doubles({6, 1}, {40, -40, 7, 1e3, -9, 3})}, T,
        armkin::JointVector{40, -40, 7, 1e3, -9, 3}},
-      {"q0 8x2: rows 1 to 6 of column 1 only",
-       {poseValue(T), standin::doubles({8, 2}, {0.1, -0.4, 0.9, 0.3, 1.2, -2.0, kNaN, kInf,  //
-                                                kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN})},
-       T, kQ},
-      {"arguments after q0 are never looked at",
-       {poseValue(T), standin::doubles({6, 1}, kQColumn), standin::text("extra"),
-        standin::cell({1, 1}, {standin::doubles({1, 1}, {1})})},
-       T, kQ},
       {"the 16-solution pose", {poseValue(armkin::computeEndEffectorPose(kQ16))},
        armkin::computeEndEffectorPose(kQ16), {}},
       {"an unreachable pose", {poseValue(kUnreachable)}, kUnreachable, {}},
@@ -182,10 +166,10 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
         EXPECT_EQ(err.dims, (std::vector<std::uint64_t>{1, e.count}));
         EXPECT_EQ(bitsOf(err.doubles()), bitsOf(e.err));
       }
-      // T's 12 entries and q0's six are read, each once; the caller's
+      // T's 16 entries and q0's six are read, each once; the caller's
       // inputs are left as they were.
-      EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0 ? 18 : 12);
-      EXPECT_EQ(r.delta.calls[abi::kGetArrayType], c.q0 ? 2 : 1);
+      EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0 ? 22 : 16);
+      EXPECT_EQ(r.delta.calls[abi::kGetArrayType], std::int64_t(c.inputs.size()));
       for (std::size_t i = 0; i < c.inputs.size(); ++i) {
         EXPECT_EQ(bitsOf(in.held[i].read().doubles()), bitsOf(c.inputs[i].doubles())) << "input " << i;
       }
@@ -204,8 +188,11 @@ TEST_F(ArmikGatewayTest, AnUnreachablePoseGivesEmptyResults) {
   EXPECT_EQ(r.outputs[1].read().dims, (std::vector<std::uint64_t>{1, 0}));
 }
 
-// One successful call does exactly this host work: the reads, two arrays
-// made and every entry written once, everything released.
+// One successful call does exactly this host work: the reads, the probes
+// that T has no fifth row or column and q0 no seventh row or second column
+// (each fails at the index the array lacks: a row index at the reference, a
+// column index when it is added), two arrays made and every entry written
+// once, everything released.
 TEST_F(ArmikGatewayTest, OneCallMakesExactlyTheseHostOperations) {
   for (const armkin::JointVector& q : {kQ, kQ16}) {
     const armkin::PoseMatrix T = armkin::computeEndEffectorPose(q);
@@ -217,14 +204,17 @@ TEST_F(ArmikGatewayTest, OneCallMakesExactlyTheseHostOperations) {
       const HostReport r = mex->call(in.raw, 2);
       ASSERT_TRUE(r.succeeded()) << describe(r);
       const std::int64_t writes = 7 * K;  // Q 6×K, err 1×K
-      const std::int64_t accesses = 18 + writes;
+      const std::int64_t accesses = 22 + writes;  // each element read or written
+      const std::int64_t rowProbes = 2;           // T [4][0], q0 [6][0]
+      const std::int64_t columnProbes = 2;        // T [0][4], q0 [0][1]
       SCOPED_TRACE("round " + std::to_string(round));
       expectOperations(r, {
-          {abi::kCreateDefaultArray, 2}, {abi::kCreateFactory, 1},       {abi::kGetArrayType, 2},
-          {abi::kCanViewAs, 2},          {abi::kUnshareArray, accesses}, {abi::kArrayGetReference, accesses},
-          {abi::kReferenceAddIndex, accesses}, {abi::kReferenceGetAddress, 18},
+          {abi::kCreateDefaultArray, 2}, {abi::kCreateFactory, 1}, {abi::kGetArrayType, 2}, {abi::kCanViewAs, 2},
+          {abi::kUnshareArray, accesses + rowProbes + columnProbes},
+          {abi::kArrayGetReference, accesses + rowProbes + columnProbes},
+          {abi::kReferenceAddIndex, accesses + columnProbes}, {abi::kReferenceGetAddress, 22},
           {abi::kCreateArrayWithDims, 2}, {abi::kReferenceAssign, writes},
-          {abi::kDestroyReference, accesses}, {abi::kDestroyFactory, 1},
+          {abi::kDestroyReference, accesses + columnProbes}, {abi::kDestroyFactory, 1},
           // the two inputs, their private copies, the two default slot
           // arrays, Q and err
           {abi::kDestroyArray, 8},
@@ -286,78 +276,120 @@ TEST_F(ArmikGatewayTest, EveryAnswerOfTheUnshareOperationGivesTheSameResult) {
 // Calls that fail
 // ---------------------------------------------------------------------------
 
-// A missing input, another class or a too-small array fails with armpose's
-// message for the same fault, with no identifier, before any value is
-// checked; armpose given the faulty array alone says the same.
-TEST_F(ArmikGatewayTest, FaultsOfTheInputsFailAsArmposeFails) {
-  const Value T = poseValue(armkin::computeEndEffectorPose(kQ));
+// Inputs of the wrong number or form are refused before any value is
+// checked, in armik's words and with its identifiers: the core cannot see a
+// class, only that the host refuses a double view, and names the first
+// element that is missing, or the first that is there but must not be.
+TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
+  const std::string form = "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; ";
+  const std::string qForm = "armik: q0 must be a real double vector of 6 joint angles, or []; ";
+  const armkin::PoseMatrix good = armkin::computeEndEffectorPose(kQ);
+  const Value T = poseValue(good);
   const Value q0 = standin::doubles({6, 1}, kQColumn);
+  armkin::PoseMatrix transposed;
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 4; ++c) transposed(r, c) = good(c, r);
+  armkin::PoseMatrix lastRowNaN = good;
+  lastRowNaN(4, 4) = kNaN;
   const Value badT = poseValue(pose({2, 0, 0, 0, 2, 0, 0, 0, 2}, kNaN, 0, 0));  // refused once read
   const Value nanQ0 = standin::doubles({6, 1}, {0, 0, kNaN, 0, 0, 0});
+  const char* kBadClass = "armkin:armik:badClass";
+  const char* kBadSize = "armkin:armik:badSize";
   struct Case {
     const char* name;
     std::vector<Value> inputs;
     std::int32_t slots;
-    const char* message;
-    int faulty;           // the input armpose is given alone; -1: none
-    std::int64_t reads;   // calls of the read operation, the failing one included
+    const char* identifier;
+    std::string message;
+    std::int64_t reads;  // elements read before the refusal, a probe that finds one included
   } cases[] = {
-      {"no input", {}, 1, kOutOfRange, -1, 0},
-      {"no input and no output slot", {}, 0, kOutOfRange, -1, 0},
-      {"T single", {standin::numeric<float>(abi::kSingle, {4, 4}, std::vector<float>(16, 0.f))}, 1, kNotDouble, 0, 0},
-      {"T int32", {standin::numeric<std::int32_t>(abi::kInt32, {4, 4}, std::vector<std::int32_t>(16, 0))}, 1, kNotDouble, 0, 0},
-      {"T logical", {standin::logicals({4, 4}, std::vector<std::uint8_t>(16, 1))}, 1, kNotDouble, 0, 0},
-      {"T char", {standin::text("abcdefghijkl")}, 1, kNotDouble, 0, 0},
-      {"T cell", {standin::cell({3, 4}, std::vector<Value>(12, standin::doubles({1, 1}, {0})))}, 1, kNotDouble, 0, 0},
-      {"T struct", {standin::structure({1, 1}, {"T"}, {T})}, 1, kNotDouble, 0, 0},
-      {"T complex", {standin::complexDoubles({4, 4}, std::vector<std::complex<double>>(16, {1, 0}))}, 1, kNotDouble, 0, 0},
-      {"T sparse", {standin::sparseDoubles({4, 4}, std::vector<double>(16, 1))}, 1, kNotDouble, 0, 0},
-      {"T of another class, q0 too", {standin::text("abc"), standin::text("def")}, 1, kNotDouble, 0, 0},
-      // Too small: the first element that is not there fails.
-      {"T 3x3 fails at [0][3]", {standin::doubles({3, 3}, std::vector<double>(9, 0))}, 1, kInvalidIndex, 0, 3},
-      {"T 2x4 fails at [2][0]", {standin::doubles({2, 4}, std::vector<double>(8, 0))}, 1, kInvalidIndex, 0, 8},
-      {"T 6x1 (angles) fails at [0][1]", {q0}, 1, kInvalidIndex, -1, 1},
-      {"T scalar", {standin::doubles({1, 1}, {1})}, 1, kInvalidIndex, 0, 1},
-      {"T 1x12 row", {standin::doubles({1, 12}, std::vector<double>(12, 0))}, 1, kInvalidIndex, 0, 4},
-      {"T empty", {standin::doubles({0, 0}, {})}, 1, kEmpty, 0, 0},
-      {"T 3x4x2", {standin::doubles({3, 4, 2}, std::vector<double>(24, 0))}, 1, "Not enough indices provided.", 0, 1},
-      // q0's faults come after T's 12 reads.
-      {"q0 single", {T, standin::numeric<float>(abi::kSingle, {6, 1}, std::vector<float>(6, 0.f))}, 1, kNotDouble, 1, 12},
-      {"q0 char", {T, standin::text("abcdef")}, 1, kNotDouble, 1, 12},
-      {"q0 logical", {T, standin::logicals({6, 1}, std::vector<std::uint8_t>(6, 0))}, 1, kNotDouble, 1, 12},
-      {"q0 cell", {T, standin::cell({6, 1}, std::vector<Value>(6, standin::doubles({1, 1}, {0})))}, 1, kNotDouble, 1, 12},
-      {"q0 1x6 row fails at [1][0]", {T, standin::doubles({1, 6}, kQColumn)}, 1, kInvalidIndex, 1, 13},
-      {"q0 5x1", {T, standin::doubles({5, 1}, {1, 2, 3, 4, 5})}, 1, kInvalidIndex, 1, 17},
-      {"q0 empty", {T, standin::doubles({0, 0}, {})}, 1, kEmpty, 1, 12},
+      // What a new user tries first.
+      {"T' of a pose", {poseValue(transposed)}, 1, "armkin:armik:badLastRow",
+       form + "T(4,:) is [0.477 -0.156 0.475 1].", 16},
+      {"joint limits as a third and fourth input", {T, q0, q0, q0}, 1, "armkin:armik:tooManyInputs",
+       "armik: 4 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.", 0},
+      {"T 3x3", {standin::doubles({3, 3}, std::vector<double>(9, 0))}, 1, kBadSize,
+       form + "T has no element T(1,4).", 3},
+      {"the angles instead of T", {q0}, 1, kBadSize, form + "T has no element T(1,2).", 1},
+      {"T single", {standin::numeric<float>(abi::kSingle, {4, 4}, std::vector<float>(16, 0.f))}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      {"T int32", {standin::numeric<std::int32_t>(abi::kInt32, {4, 4}, std::vector<std::int32_t>(16, 0))}, 1,
+       kBadClass, form + "T is not a real double array.", 0},
+      // Further numbers, classes and shapes.
+      {"no input", {}, 1, "armkin:armik:notEnoughInputs",
+       "armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).", 0},
+      {"no input and no output slot", {}, 0, "armkin:armik:notEnoughInputs",
+       "armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).", 0},
+      {"three inputs", {T, q0, standin::text("extra")}, 1, "armkin:armik:tooManyInputs",
+       "armik: 3 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.", 0},
+      {"T logical", {standin::logicals({4, 4}, std::vector<std::uint8_t>(16, 1))}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      {"T char", {standin::text("abcdefghijklmnop")}, 1, kBadClass, form + "T is not a real double array.", 0},
+      {"T cell", {standin::cell({4, 4}, std::vector<Value>(16, standin::doubles({1, 1}, {0})))}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      {"T struct", {standin::structure({1, 1}, {"T"}, {T})}, 1, kBadClass, form + "T is not a real double array.", 0},
+      {"T complex", {standin::complexDoubles({4, 4}, std::vector<std::complex<double>>(16, {1, 0}))}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      {"T sparse", {standin::sparseDoubles({4, 4}, std::vector<double>(16, 1))}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      {"T 3x4, as armik once took it", {standin::doubles({3, 4}, std::vector<double>(12, 0))}, 1, kBadSize,
+       form + "T has no element T(4,1).", 12},
+      {"T 2x4", {standin::doubles({2, 4}, std::vector<double>(8, 0))}, 1, kBadSize,
+       form + "T has no element T(3,1).", 8},
+      {"T scalar", {standin::doubles({1, 1}, {1})}, 1, kBadSize, form + "T has no element T(1,2).", 1},
+      {"T 1x16 row", {standin::doubles({1, 16}, std::vector<double>(16, 0))}, 1, kBadSize,
+       form + "T has no element T(2,1).", 4},
+      {"T 5x4", {standin::doubles({5, 4}, std::vector<double>(20, 0))}, 1, kBadSize, form + "T has more than 4 rows.",
+       17},
+      {"T 4x5", {standin::doubles({4, 5}, std::vector<double>(20, 0))}, 1, kBadSize,
+       form + "T has more than 4 columns.", 17},
+      {"T empty", {standin::doubles({0, 0}, {})}, 1, kBadSize, form + "T is empty.", 0},
+      {"T 4x4x2", {standin::doubles({4, 4, 2}, std::vector<double>(32, 0))}, 1, kBadSize,
+       form + "T has more than two dimensions.", 1},
+      {"T(4,:) is checked before q0 is read", {poseValue(lastRowNaN), standin::text("q0")}, 1,
+       "armkin:armik:badLastRow", form + "T(4,:) is [0 0 0 NaN].", 16},
+      {"T of another class, q0 too", {standin::text("abc"), standin::text("def")}, 1, kBadClass,
+       form + "T is not a real double array.", 0},
+      // q0's faults come after T's 16 reads.
+      {"q0 single", {T, standin::numeric<float>(abi::kSingle, {6, 1}, std::vector<float>(6, 0.f))}, 1, kBadClass,
+       qForm + "q0 is not a real double array.", 16},
+      {"q0 char", {T, standin::text("abcdef")}, 1, kBadClass, qForm + "q0 is not a real double array.", 16},
+      {"q0 cell", {T, standin::cell({6, 1}, std::vector<Value>(6, standin::doubles({1, 1}, {0})))}, 1, kBadClass,
+       qForm + "q0 is not a real double array.", 16},
+      {"q0 5x1", {T, standin::doubles({5, 1}, {1, 2, 3, 4, 5})}, 1, kBadSize, qForm + "q0 has no element q0(6,1).",
+       21},
+      {"q0 1x5", {T, standin::doubles({1, 5}, {1, 2, 3, 4, 5})}, 1, kBadSize, qForm + "q0 has no element q0(1,6).",
+       21},
+      {"q0 scalar", {T, standin::doubles({1, 1}, {0})}, 1, kBadSize, qForm + "q0 has no element q0(1,2).", 17},
+      {"q0 7x1", {T, standin::doubles({7, 1}, std::vector<double>(7, 0))}, 1, kBadSize,
+       qForm + "q0 has more than 6 rows.", 23},
+      {"q0 6x2", {T, standin::doubles({6, 2}, std::vector<double>(12, 0))}, 1, kBadSize,
+       qForm + "q0 has more than one column.", 23},
+      {"q0 1x7", {T, standin::doubles({1, 7}, std::vector<double>(7, 0))}, 1, kBadSize,
+       qForm + "q0 has more than 6 columns.", 23},
+      {"q0 6x1x2", {T, standin::doubles({6, 1, 2}, std::vector<double>(12, 0))}, 1, kBadSize,
+       qForm + "q0 has more than two dimensions.", 17},
       // Reading comes before checking: a refused value behind a fault of
-      // the inputs is never reached.
-      {"refused T, q0 of another class", {badT, standin::text("abcdef")}, 1, kNotDouble, 1, 12},
-      {"refused T, q0 too small", {badT, standin::doubles({1, 1}, {0})}, 1, kInvalidIndex, 1, 13},
-      {"q0 of NaN, too small", {T, standin::doubles({2, 1}, {kNaN, kNaN})}, 1, kInvalidIndex, 1, 14},
-      {"no output slot: solved, then refused", {T, q0}, 0, kOutOfRange, -1, 18},
-      {"q0 NaN is checked before the output slot", {T, nanQ0}, 0,
-       "q0(3) is NaN: the joint angles q0(1:6) must be finite.", -1, 18},
+      // the form is never reached.
+      {"refused T, q0 of another class", {badT, standin::text("abcdef")}, 1, kBadClass,
+       qForm + "q0 is not a real double array.", 16},
+      {"refused T, q0 too small", {badT, standin::doubles({1, 1}, {0})}, 1, kBadSize,
+       qForm + "q0 has no element q0(1,2).", 17},
+      {"no output slot: solved, then refused", {T, q0}, 0, "", kOutOfRange, 22},
+      {"q0 NaN is checked before the output slot", {T, nanQ0}, 0, armkin::mex::kArmikNonFinite,
+       "armik: q0(3) is NaN: the joint angles q0(1:6) must be finite.", 22},
   };
   Loaded armik(gArmik);
-  Loaded armpose(gArmpose);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Inputs in(c.inputs);
     const HostReport r = armik->call(in.raw, c.slots);
     EXPECT_TRUE(r.failedCleanly()) << describe(r);
     EXPECT_EQ(r.message, c.message);
-    EXPECT_EQ(r.identifier, std::string(c.message).rfind("q0(", 0) == 0 ? armkin::mex::kArmikNonFinite : "");
+    EXPECT_EQ(r.identifier, c.identifier);
     EXPECT_EQ(r.delta.calls[abi::kCreateFactory], 1);  // always made first
     EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.reads);
-    if (c.faulty >= 0) {
-      Inputs alone({c.inputs[std::size_t(c.faulty)]});
-      const HostReport p = armpose->call(alone.raw, c.slots);
-      EXPECT_TRUE(p.failedCleanly()) << "armpose: " << describe(p);
-      EXPECT_EQ(p.message, r.message) << "armpose";
-    } else if (c.inputs.empty()) {
-      const HostReport p = armpose->call({}, c.slots);
-      EXPECT_EQ(p.message, r.message) << "armpose";
-    }
+    EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], c.slots == 0 && c.identifier[0] == '\0' ? 1 : 0);
     expectGoodCall(*armik);
   }
 }
@@ -370,9 +402,9 @@ TEST_F(ArmikGatewayTest, ANonFiniteReferenceIsRefused) {
     std::vector<double> q0;
     const char* message;
   } cases[] = {
-      {{kNaN, 0, 0, 0, 0, 0}, "q0(1) is NaN: the joint angles q0(1:6) must be finite."},
-      {{0, 0, 0, 0, 0, -kInf}, "q0(6) is -Inf: the joint angles q0(1:6) must be finite."},
-      {{0, 0, 0, kInf, kNaN, 0}, "q0(4) is Inf: the joint angles q0(1:6) must be finite."},
+      {{kNaN, 0, 0, 0, 0, 0}, "armik: q0(1) is NaN: the joint angles q0(1:6) must be finite."},
+      {{0, 0, 0, 0, 0, -kInf}, "armik: q0(6) is -Inf: the joint angles q0(1:6) must be finite."},
+      {{0, 0, 0, kInf, kNaN, 0}, "armik: q0(4) is Inf: the joint angles q0(1:6) must be finite."},
   };
   Loaded mex(gArmik);
   for (const Case& c : cases) {
@@ -408,17 +440,19 @@ TEST_F(ArmikGatewayTest, ARefusedPoseFailsWithItsIdentifierAndMessage) {
     const char* message;
   } cases[] = {
       {"NaN in T(2,3)", nan23, {}, armkin::mex::kArmikNonFinite,
-       "T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
+       "armik: T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
       {"-Inf in T(1,4) before Inf in T(3,1)", twoFaults, {}, armkin::mex::kArmikNonFinite,
-       "T(1,4) is -Inf: every entry of T(1:3,1:4) must be finite."},
+       "armik: T(1,4) is -Inf: every entry of T(1:3,1:4) must be finite."},
       {"T's fault before q0's", nan23, nanQ0, armkin::mex::kArmikNonFinite,
-       "T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
+       "armik: T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
       {"twice a rotation", pose(R2, 0.2, 0.1, 0.5), {}, armkin::mex::kArmikNotRotation,
-       "T(1:3,1:3) is not a rotation: max |R'R - I| is 3, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+       "armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 3, more than 1e-05; orthonormalize it first, "
+       "e.g. [U,~,V] = svd(R); R = U*V'."},
       {"off by 1e-4", pose(skewed, 0.2, 0.1, 0.5), kQColumn, armkin::mex::kArmikNotRotation,
-       "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+       "armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, "
+       "e.g. [U,~,V] = svd(R); R = U*V'."},
       {"a mirror", pose(mirror, 0.2, 0.1, 0.5), nanQ0, armkin::mex::kArmikNotRotation,
-       "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
+       "armik: T(1:3,1:3) is not a rotation: det R is -1, not positive."},
   };
   Loaded mex(gArmik);
   for (const Case& c : cases) {
@@ -430,13 +464,14 @@ TEST_F(ArmikGatewayTest, ARefusedPoseFailsWithItsIdentifierAndMessage) {
     EXPECT_TRUE(r.failedCleanly()) << describe(r);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.identifier, c.identifier);
-    EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0.empty() ? 12 : 18);  // all read first
+    EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0.empty() ? 16 : 22);  // all read first
     EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], 0);
     expectGoodCall(*mex);
   }
 }
 
-// The message builders on their own (the same on every platform).
+// The message builders on their own (the same on every platform; each
+// core puts "armik: " before them).
 TEST(ArmikErrors, MessagesSayWhatIsWrongAndByHowMuch) {
   using armkin::PoseCheck;
   using armkin::PoseDefect;
@@ -448,27 +483,74 @@ TEST(ArmikErrors, MessagesSayWhatIsWrongAndByHowMuch) {
       {armkin::mex::poseError(PoseCheck{PoseDefect::nonFinite, kInf, 3, 2}), armkin::mex::kArmikNonFinite,
        "T(3,2) is Inf: every entry of T(1:3,1:4) must be finite."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 1.23456e-5, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e-05, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+       armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e-05, more than 1e-05; orthonormalize it first, e.g. "
+       "[U,~,V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 0.0123456, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+       armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0123, more than 1e-05; orthonormalize it first, e.g. "
+       "[U,~,V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 123456.0, 0, 0}),
-       armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e+05, more than 1e-05; orthonormalize it first, e.g. [U, ~, V] = svd(R); R = U*V'."},
+       armkin::mex::kArmikNotRotation,
+       "T(1:3,1:3) is not a rotation: max |R'R - I| is 1.23e+05, more than 1e-05; orthonormalize it first, e.g. "
+       "[U,~,V] = svd(R); R = U*V'."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, -0.999999999, 0, 0}),
        armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: det R is -1, not positive."},
       {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, 0.0, 0, 0}),
        armkin::mex::kArmikNotRotation, "T(1:3,1:3) is not a rotation: det R is 0, not positive."},
       {armkin::mex::nonFiniteReferenceError(5, kNaN), armkin::mex::kArmikNonFinite,
        "q0(5) is NaN: the joint angles q0(1:6) must be finite."},
+      {armkin::mex::inputCountError(0), armkin::mex::kArmikNotEnoughInputs,
+       "T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q))."},
+      {armkin::mex::inputCountError(5), armkin::mex::kArmikTooManyInputs,
+       "5 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs."},
+      {armkin::mex::formError(armkin::mex::kArmikBadSize, armkin::mex::kPoseForm, "T is 3-by-3"),
+       armkin::mex::kArmikBadSize, "T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is 3-by-3."},
+      {armkin::mex::lastRowError(pose(kIdentity, 0.1, 0.2, 0.3)), nullptr, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     EXPECT_STREQ(c.error.identifier, c.identifier);
     EXPECT_STREQ(c.error.message, c.message);
   }
 }
 
+// T(4,:) must be exactly [0 0 0 1]: a signed zero is zero, anything else,
+// NaN included, is refused and shown.
+TEST(ArmikErrors, TheLastRowMustBeExactlyZeroZeroZeroOne) {
+  struct Case {
+    double row[4];
+    const char* shown;  // "" when accepted
+  } cases[] = {
+      {{0, 0, 0, 1}, ""},
+      {{-0.0, -0.0, -0.0, 1}, ""},
+      {{0, 0, 0, 1 + 1e-16 * 3}, "T(4,:) is [0 0 0 1]"},
+      {{1e-300, 0, 0, 1}, "T(4,:) is [1e-300 0 0 1]"},
+      {{0.2, -0.3, 0.4, 1}, "T(4,:) is [0.2 -0.3 0.4 1]"},
+      {{0, 0, 0, kNaN}, "T(4,:) is [0 0 0 NaN]"},
+      {{-kInf, 0, 0, 1}, "T(4,:) is [-Inf 0 0 1]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    armkin::PoseMatrix T = pose(kIdentity, 0.1, 0.2, 0.3);
+    for (int k = 1; k <= 4; ++k) T(4, k) = c.row[k - 1];
+    const armkin::mex::ArmikError e = armkin::mex::lastRowError(T);
+    if (c.shown[0] == '\0') {
+      EXPECT_EQ(e.identifier, nullptr);
+    } else {
+      EXPECT_STREQ(e.identifier, armkin::mex::kArmikBadLastRow);
+      EXPECT_EQ(std::string(e.message),
+                std::string("T must be a 4-by-4 real double matrix with last row [0 0 0 1]; ") + c.shown + ".");
+    }
+  }
+}
+
 // A status from any status-returning operation at any of its calls (a null
 // array from operation 49): the call fails with that status's message and no
-// identifier, nothing is left behind, and the next call succeeds.
+// identifier, nothing is left behind, and the next call succeeds. A status
+// that says an element is not there, at an element access of T or q0, is
+// taken at its word: the call is refused as armkin:armik:badSize, or, at a
+// probe for an element that must be missing, goes on.
 TEST_F(ArmikGatewayTest, AFaultAtEveryHostOperationFailsCleanly) {
   struct Status {
     std::int32_t code;
@@ -484,7 +566,7 @@ TEST_F(ArmikGatewayTest, AFaultAtEveryHostOperationFailsCleanly) {
                      abi::kReferenceGetAddress, abi::kCreateArrayWithDims, abi::kReferenceAssign};
   Loaded mex(gArmik);
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ);
-  Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn), standin::text("extra")});
+  Inputs in({poseValue(T), standin::doubles({6, 1}, kQColumn)});
   const HostReport probe = mex->call(in.raw, 2);
   ASSERT_TRUE(probe.succeeded()) << describe(probe);
   std::size_t next = 0;
@@ -501,10 +583,19 @@ TEST_F(ArmikGatewayTest, AFaultAtEveryHostOperationFailsCleanly) {
       standin::reset();
       standin::failOperation(op, std::uint64_t(n), s.code);
       const HostReport r = mex->call(in.raw, 2);
+      EXPECT_EQ(r.delta.injectedFaults, 1);
+      const bool elementAccess =
+          op == abi::kArrayGetReference || op == abi::kReferenceAddIndex || op == abi::kReferenceGetAddress;
+      const bool absence = s.code == 1 || s.code == 5 || s.code == 21;
+      if (elementAccess && absence && (r.succeeded() || r.identifier == "armkin:armik:badSize")) {
+        EXPECT_TRUE(r.succeeded() || r.failedCleanly()) << describe(r);
+        standin::reset();
+        expectGoodCall(*mex);
+        continue;
+      }
       EXPECT_TRUE(r.failedCleanly()) << describe(r);
       EXPECT_EQ(r.message, op == abi::kCreateDefaultArray ? "std::bad_alloc" : s.message);
       EXPECT_EQ(r.identifier, "");
-      EXPECT_EQ(r.delta.injectedFaults, 1);
       EXPECT_EQ(r.delta.calls[op], n);  // nothing after the fault used it again
       standin::reset();
       expectGoodCall(*mex);

@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <armik> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -38,12 +38,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap", "armik"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core"};
 
 struct Case {
   const char* name;
@@ -65,12 +65,16 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-// armik's: T(1:3,1:4) of a pose, column-major as the host stores it.
-Value pose3x4(const std::vector<double>& rowByRow) {
+// armik_core's: the 4×4 pose of T(1:3,1:4) (row by row) and the last row
+// [0 0 0 1], column-major as the host stores it; transposed, its
+// transpose.
+Value pose4x4(const std::vector<double>& rowByRow, bool transposed = false) {
+  std::vector<double> entries(rowByRow);
+  entries.insert(entries.end(), {0, 0, 0, 1});
   std::vector<double> columns;
   for (std::size_t c = 0; c < 4; ++c)
-    for (std::size_t r = 0; r < 3; ++r) columns.push_back(rowByRow[r * 4 + c]);
-  return standin::doubles({3, 4}, columns);
+    for (std::size_t r = 0; r < 4; ++r) columns.push_back(transposed ? entries[c * 4 + r] : entries[r * 4 + c]);
+  return standin::doubles({4, 4}, columns);
 }
 
 const std::vector<Case>& armikCases() {
@@ -80,10 +84,17 @@ const std::vector<Case>& armikCases() {
       -0.26819653438515106, 0.8746485480568335,   -0.40380754862417784, -0.06266906546466347,
       -0.7915629599059877,  0.038836749219445355, 0.6098522668769361,   0.7959102521469844};
   static const std::vector<Case> all{
-      {"good", {pose3x4(T)}, 1, 1},
-      {"unreachable", {pose3x4({1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0.5})}, 1, 1},
-      {"not-rotation", {pose3x4({2, 0, 0, 0.2, 0, 2, 0, 0.1, 0, 0, 2, 0.5})}, 1, 1},
-      {"two-outputs", {pose3x4(T), standin::doubles({6, 1}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 2, 2},
+      {"good", {pose4x4(T)}, 1, 1},
+      {"unreachable", {pose4x4({1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0.5})}, 1, 1},
+      {"not-rotation", {pose4x4({2, 0, 0, 0.2, 0, 2, 0, 0.1, 0, 0, 2, 0.5})}, 1, 1},
+      {"two-outputs", {pose4x4(T), standin::doubles({6, 1}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 2, 2},
+      {"q0-row", {pose4x4(T), standin::doubles({1, 6}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 1, 1},
+      {"transposed", {pose4x4(T, true)}, 1, 1},
+      {"too-small", {standin::doubles({3, 3}, std::vector<double>(9, 0.0))}, 1, 1},
+      {"non-double", {standin::numeric<float>(abi::kSingle, {4, 4}, std::vector<float>(16, 0.f))}, 1, 1},
+      {"too-many-inputs", {pose4x4(T), standin::doubles({6, 1}, std::vector<double>(6, 0.0)),
+                           standin::doubles({6, 1}, std::vector<double>(6, -1.0)),
+                           standin::doubles({6, 1}, std::vector<double>(6, 1.0))}, 1, 1},
   };
   return all;
 }
@@ -170,7 +181,7 @@ Lines withoutWrittenBits(Lines lines) {
 
 TEST(GoldenTrace, EveryCaseOfEachDeliverableMatchesItsPinnedTrace) {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
-    const bool solverBits = std::string(kDeliverables[d]) == "armik" && !kSolverBitsAreThePinnedOnes;
+    const bool solverBits = std::string(kDeliverables[d]) == "armik_core" && !kSolverBitsAreThePinnedOnes;
     for (const Case& c : casesOf(d)) {
       SCOPED_TRACE(std::string(kDeliverables[d]) + " " + c.name);
       bool found = false;
@@ -236,7 +247,7 @@ int main(int argc, char** argv) {
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
   if (args.size() < 4 || (updating && args.size() != 4)) {
-    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik> [<fixture>...]\n";
+    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];

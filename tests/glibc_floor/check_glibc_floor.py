@@ -2,8 +2,8 @@
 """check_glibc_floor.py MEX_CEILING HOST_CEILING DIST
 
 Reads the version needs (objdump -p and -T) of every ELF file in DIST, as
-`make dist` lays it out: the MEX files at the top, the stand-in host in
-host/. Each file may need no GLIBC version above its ceiling (the host's for
+`make dist` lays it out: the MEX files in matlab/ (armik's core in
+matlab/private/), the stand-in host in host/. Each file may need no GLIBC version above its ceiling (the host's for
 host/, the MEX files' for the rest) and no C++ runtime at all (no GLIBCXX or
 CXXABI version, no libstdc++). Prints each file's highest version and the
 symbols that ask for it; names the offenders on failure.
@@ -13,7 +13,7 @@ import re
 import subprocess
 import sys
 
-EXPECTED = ["armpose.mexa64", "armvelmap.mexa64", "armik.mexa64",
+EXPECTED = ["matlab/armpose.mexa64", "matlab/armvelmap.mexa64", "matlab/private/armik_core.mexa64",
             "host/mexrun", "host/libmex.so", "host/libMatlabDataArray.so"]
 
 

@@ -48,15 +48,17 @@ run() {  # run <mex file> <call>: the same call here and on the old system
 }
 
 for name in armpose armvelmap; do
-  run $name.mexa64 "$name(zeros(6,1))"
-  run $name.mexa64 "$name([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
-  run $name.mexa64 "$name([2^0.5; -pi/3; 1e-300; -7.5; 100; NaN])"
+  run matlab/$name.mexa64 "$name(zeros(6,1))"
+  run matlab/$name.mexa64 "$name([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+  run matlab/$name.mexa64 "$name([2^0.5; -pi/3; 1e-300; -7.5; 100; NaN])"
   # An error raised in the MEX file and reported through the host.
-  run $name.mexa64 "$name([1; 2; 3])"
+  run matlab/$name.mexa64 "$name([1; 2; 3])"
 done
-# armik: the poses of two of the calls above (the pose at the zero angles and
-# at a sample pose), and an error that carries an identifier.
-run armik.mexa64 "armik([1 -0 0 0.057; 0 1 -0 -0.009999999999999998; 0 0 1 1.0032999999999999])"
-run armik.mexa64 "armik([0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844], [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
-run armik.mexa64 "armik(eye(4), [0; 0; NaN; 0; 0; 0])"
+# armik's core: the poses of two of the calls above (the pose at the zero
+# angles and at a sample pose), and errors that carry an identifier.
+core=matlab/private/armik_core.mexa64
+run $core "armik_core([1 -0 0 0.057; 0 1 -0 -0.009999999999999998; 0 0 1 1.0032999999999999; 0 0 0 1])"
+run $core "armik_core([0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1], [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+run $core "armik_core(eye(4), [0; 0; NaN; 0; 0; 0])"
+run $core "armik_core(eye(3))"
 exit $status

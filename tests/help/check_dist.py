@@ -3,11 +3,14 @@
 
     check_dist.py --pack PACK_SCRIPT --folder HELP_FOLDER --version X.Y.Z
 
-The scratch dist/ holds stand-in MEX files of both platforms and a stand-in
-host folder, as `make dist` leaves them. The archive must hold exactly the
-MATLAB user's folder, armkin/, with every file's SHA-256 in SHA256SUMS, and
-the help files as configured; the stand-in host stays out. Without a
-Windows MEX file the script must refuse to pack.
+The scratch dist/ holds, as `make dist` leaves them, stand-in MEX files of
+both platforms in dist/matlab/ (armik's core in its private/), a stand-in
+host folder and an Octave package folder. The archive, in dist/matlab/,
+must hold exactly the MATLAB user's folder, armkin/, with every file's
+SHA-256 in SHA256SUMS, and the help files and armik's M front end as
+configured; the stand-in host and the Octave package stay out, and no file
+that Octave would take for an installed function is left beside the Octave
+package. Without a Windows MEX file the script must refuse to pack.
 """
 
 import argparse
@@ -18,8 +21,10 @@ import sys
 import tempfile
 import zipfile
 
-MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64", "armik.mexa64", "armik.mexw64"]
-TEXT = ["armpose.m", "armvelmap.m", "armik.m", "armkin_selftest.m", "Contents.m", "README.md"]
+MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64",
+       "private/armik_core.mexa64", "private/armik_core.mexw64"]
+TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armkin_selftest.m", "Contents.m",
+        "README.md"]
 
 failures = []
 
@@ -31,10 +36,14 @@ def fail(message):
 def scratch_dist(root, mex_files):
     dist = os.path.join(root, "dist")
     os.makedirs(os.path.join(dist, "host"))
+    os.makedirs(os.path.join(dist, "octave"))
+    os.makedirs(os.path.join(dist, "matlab", "private"))
     with open(os.path.join(dist, "host", "mexrun"), "wb") as f:
         f.write(b"host program\n")
+    with open(os.path.join(dist, "octave", "armkin-1.0.0.tar.gz"), "wb") as f:
+        f.write(b"package\n")
     for name in mex_files:
-        with open(os.path.join(dist, name), "wb") as f:
+        with open(os.path.join(dist, "matlab", name), "wb") as f:
             f.write(f"stand-in {name}\n".encode())
     return dist
 
@@ -52,9 +61,10 @@ def sums(text):
 
 
 def check_archive(args, dist):
-    archive = os.path.join(dist, f"armkin-{args.version}.zip")
+    matlab = os.path.join(dist, "matlab")
+    archive = os.path.join(matlab, f"armkin-{args.version}.zip")
     if not os.path.isfile(archive):
-        fail(f"no {os.path.basename(archive)} in dist/: {sorted(os.listdir(dist))}")
+        fail(f"no {os.path.basename(archive)} in dist/matlab/: {sorted(os.listdir(matlab))}")
         return
     expected = sorted(MEX + TEXT + ["arm.png", "SHA256SUMS"])
     with zipfile.ZipFile(archive) as z:
@@ -63,6 +73,7 @@ def check_archive(args, dist):
         names = z.namelist()
         files = sorted(n[len("armkin/"):] for n in names
                        if n.startswith("armkin/") and not n.endswith("/"))
+        expected = sorted(expected)
         if files != expected or any(not n.startswith("armkin/") for n in names):
             fail(f"archive holds {names}, expected armkin/ with {expected}")
             return
@@ -80,12 +91,19 @@ def check_archive(args, dist):
         for name in MEX:
             if z.read(f"armkin/{name}") != f"stand-in {name}\n".encode():
                 fail(f"armkin/{name} is not the MEX file from dist/")
-    with open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8") as f:
+    with open(os.path.join(matlab, "SHA256SUMS"), encoding="utf-8") as f:
         if f.read() != listed:
-            fail("dist/SHA256SUMS differs from the archive's")
+            fail("dist/matlab/SHA256SUMS differs from the archive's")
     for name in TEXT + ["arm.png"]:
-        if not os.path.isfile(os.path.join(dist, name)):
-            fail(f"dist/{name} is missing")
+        if not os.path.isfile(os.path.join(matlab, name)):
+            fail(f"dist/matlab/{name} is missing")
+    # Beside the Octave package, nothing Octave would call in place of an
+    # installed function.
+    beside = sorted(os.listdir(os.path.join(dist, "octave")))
+    if any(n.endswith((".m", ".mex", ".oct")) for n in beside):
+        fail(f"dist/octave/ holds {beside}")
+    if sorted(os.listdir(dist)) != ["host", "matlab", "octave"]:
+        fail(f"dist/ holds {sorted(os.listdir(dist))}, not one folder per edition and the host")
 
 
 def main():
@@ -98,22 +116,22 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         dist = scratch_dist(root, MEX)
         # An archive of an older version is replaced, not kept beside.
-        with open(os.path.join(dist, "armkin-0.0.1.zip"), "wb") as f:
+        with open(os.path.join(dist, "matlab", "armkin-0.0.1.zip"), "wb") as f:
             f.write(b"old")
         done = subprocess.run(["sh", args.pack, dist], capture_output=True, text=True, check=False)
         if done.returncode != 0:
             fail(f"packing failed ({done.returncode}): {done.stderr.strip()}")
         else:
             check_archive(args, dist)
-            if os.path.exists(os.path.join(dist, "armkin-0.0.1.zip")):
-                fail("an older archive was left in dist/")
+            if os.path.exists(os.path.join(dist, "matlab", "armkin-0.0.1.zip")):
+                fail("an older archive was left in dist/matlab/")
 
     with tempfile.TemporaryDirectory() as root:
         dist = scratch_dist(root, [m for m in MEX if m != "armvelmap.mexw64"])
         done = subprocess.run(["sh", args.pack, dist], capture_output=True, text=True, check=False)
         if done.returncode == 0 or "armvelmap.mexw64 is missing" not in done.stderr:
             fail(f"packing without armvelmap.mexw64 gave exit {done.returncode}, {done.stderr!r}")
-        if any(n.endswith(".zip") for n in os.listdir(dist)):
+        if any(n.endswith(".zip") for n in os.listdir(os.path.join(dist, "matlab"))):
             fail("an archive was written without armvelmap.mexw64")
 
     for line in failures:

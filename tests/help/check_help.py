@@ -9,7 +9,10 @@
   0), full-precision values exactly.
 - Every error message the functions give for a table of bad calls is
   quoted in the help file, and so is the identifier of each of armik's
-  errors that carries one.
+  errors that carries one; armik's are those of its compiled core through
+  mexrun, quoted in armik.m (whose help is its first comment block, after
+  the function line) or, for what only the core says, in
+  private/armik_core.m, line breaks and indents aside.
 - Contents.m carries MATLAB's version line with the project's version,
   the one mexrun --version prints, and lists the functions by their H1.
 """
@@ -43,24 +46,39 @@ BAD_CALLS = [
     ("three dimensions", [], "{f}(zeros(6,1,2))"),
 ]
 
-# armik's: the same kinds of fault, and its own refusals, each with the
-# identifier it must carry ("" for none).
+# armik's, through its compiled core: the wrong inputs a new user tries
+# first, then the other faults and its own refusals, each with the
+# identifier it must carry ("" for none). The sample pose, transposed.
+SAMPLE_T = ("[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; "
+            "-0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; "
+            "-0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]")
 ARMIK_BAD_CALLS = [
-    ("no input", [], "armik()", ""),
-    ("no output slot", ["--outputs", "0"], "armik(eye(4))", ""),
-    ("T single", [], "armik(single(eye(4)))", ""),
-    ("T cell", [], "armik({eye(4)})", ""),
-    ("T complex", [], "armik(complex(eye(4), eye(4)))", ""),
-    ("q0 char", [], "armik(eye(4), 'abcdef')", ""),
-    ("T too small", [], "armik(zeros(3,3))", ""),
-    ("T a row", [], "armik(zeros(1,12))", ""),
-    ("T empty", [], "armik([])", ""),
-    ("T three dimensions", [], "armik(zeros(3,4,2))", ""),
-    ("q0 a row", [], "armik(eye(4), zeros(1,6))", ""),
-    ("T NaN", [], "armik([1 0 0 0.2; 0 1 NaN 0.1; 0 0 1 0.5])", "armkin:armik:nonFinite"),
-    ("q0 Inf", [], "armik(eye(4), [0; 0; 0; Inf; 0; 0])", "armkin:armik:nonFinite"),
-    ("not orthonormal", [], "armik([1.0061312 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5])", "armkin:armik:notRotation"),
-    ("a mirror", [], "armik([1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5])", "armkin:armik:notRotation"),
+    ("a transposed pose", [], f"armik_core({SAMPLE_T}')", "armkin:armik:badLastRow"),
+    ("joint limits as inputs", [], "armik_core(eye(4), zeros(6,1), -ones(6,1), ones(6,1))",
+     "armkin:armik:tooManyInputs"),
+    ("T 3x3", [], "armik_core(eye(3))", "armkin:armik:badSize"),
+    ("the angles for T", [], "armik_core([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])", "armkin:armik:badSize"),
+    ("T single", [], "armik_core(single(eye(4)))", "armkin:armik:badClass"),
+    ("T int32", [], "armik_core(int32(eye(4)))", "armkin:armik:badClass"),
+    ("no input", [], "armik_core()", "armkin:armik:notEnoughInputs"),
+    ("no output slot", ["--outputs", "0"], "armik_core(eye(4))", ""),
+    ("T cell", [], "armik_core({eye(4)})", "armkin:armik:badClass"),
+    ("T complex", [], "armik_core(complex(eye(4), eye(4)))", "armkin:armik:badClass"),
+    ("T 3x4", [], "armik_core([1 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5])", "armkin:armik:badSize"),
+    ("T 5x4", [], "armik_core([eye(4); 0 0 0 1])", "armkin:armik:badSize"),
+    ("T 4x5", [], "armik_core([eye(4) zeros(4,1)])", "armkin:armik:badSize"),
+    ("T empty", [], "armik_core([])", "armkin:armik:badSize"),
+    ("T three dimensions", [], "armik_core(zeros(4,4,2))", "armkin:armik:badSize"),
+    ("q0 char", [], "armik_core(eye(4), 'abcdef')", "armkin:armik:badClass"),
+    ("q0 short", [], "armik_core(eye(4), zeros(5,1))", "armkin:armik:badSize"),
+    ("q0 long", [], "armik_core(eye(4), zeros(7,1))", "armkin:armik:badSize"),
+    ("q0 6x2", [], "armik_core(eye(4), zeros(6,2))", "armkin:armik:badSize"),
+    ("q0 a long row", [], "armik_core(eye(4), zeros(1,7))", "armkin:armik:badSize"),
+    ("T NaN", [], "armik_core([1 0 0 0.2; 0 1 NaN 0.1; 0 0 1 0.5; 0 0 0 1])", "armkin:armik:nonFinite"),
+    ("q0 Inf", [], "armik_core(eye(4), [0; 0; 0; Inf; 0; 0])", "armkin:armik:nonFinite"),
+    ("not orthonormal", [], "armik_core([1.0061312 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])",
+     "armkin:armik:notRotation"),
+    ("a mirror", [], "armik_core([1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5; 0 0 0 1])", "armkin:armik:notRotation"),
 ]
 
 failures = []
@@ -149,7 +167,7 @@ def check_help_form(name, text, other):
             fail(name, f"line {number} is not a comment: {line!r}")
     if not re.fullmatch(rf"%{name.upper()}  \S.*\S\.", lines[0]):
         fail(name, f"H1 line {lines[0]!r} is not '%{name.upper()}  Description.'")
-    if f"%   See also {other.upper()}." not in lines:
+    if not any(re.fullmatch(rf"%   See also (\w+, )*{other.upper()}(, \w+)*\.", line) for line in lines):
         fail(name, f"no 'See also {other.upper()}.' line")
     return lines
 
@@ -173,30 +191,68 @@ def check_example(args, name, lines, size, var):
     check_display(f"{name} example", display_after(body, calls[0], var), values)
 
 
-def check_errors(args, name, text, calls):
-    """calls: (label, options, call, identifier) each."""
+def check_errors(args, name, text, calls, function=None, documented=None):
+    """calls: (label, options, call, identifier) each. FUNCTION is the name
+    mexrun reports (default NAME); DOCUMENTED(message) says whether a
+    message is quoted (default: as one whole line of the help file)."""
+    function = function or name
     quoted = {line[1:].strip() for line in text.split("\n")}
+    documented = documented or (lambda message: message in quoted)
     for label, options, call, identifier in calls:
         case = f"{name}: {label}: {call}"
         code, out, err = run_mexrun(args, options, getattr(args, name), call)
         lines = err.strip("\n").split("\n")
-        if code != 1 or out or len(lines) < 2 or lines[0] != f"Error using {name}":
-            fail(case, f"expected a failed call (exit 1, 'Error using {name}'), "
+        if code != 1 or out or len(lines) < 2 or lines[0] != f"Error using {function}":
+            fail(case, f"expected a failed call (exit 1, 'Error using {function}'), "
                        f"got exit {code}, stdout {out!r}, stderr {err!r}")
             continue
-        if lines[1] not in quoted:
+        if not documented(lines[1]):
             fail(case, f"message {lines[1]!r} is not quoted in {name}.m")
         shown = lines[2:]
         wanted = [f"Error identifier: {identifier}"] if identifier else []
         if shown != wanted:
             fail(case, f"expected {wanted!r} after the message, mexrun shows {shown!r}")
-        elif identifier and identifier not in quoted:
+        elif identifier and not documented(identifier):
             fail(case, f"identifier {identifier} is not quoted in {name}.m")
+
+
+def help_block(text):
+    """The help of an M function: the comment block after its function
+    line, each line's '%' kept."""
+    lines = text.split("\n")
+    if not lines[0].startswith("function "):
+        fail("armik", f"line 1 {lines[0]!r} is not a function line")
+    block = []
+    for line in lines[1:]:
+        if not line.startswith("%"):
+            break
+        block.append(line)
+    return "\n".join(block) + "\n"
+
+
+def flat(text):
+    """Help text without its '%', line breaks and indents: one line of words."""
+    return " ".join(line.lstrip("%").strip() for line in text.split("\n") if line.strip("% "))
+
+
+def armik_documented(front_end_help, core_help):
+    """Whether a message of armik's core is quoted: whole in armik.m, or
+    its first half (what the input must be) there and the rest, what the
+    input is, after another first half there ("T must be ...; T is ...")
+    or in private/armik_core.m."""
+    front, core = flat(front_end_help), flat(core_help)
+
+    def documented(message):
+        if message in front or message in core:
+            return True
+        must, sep, rest = message.partition("; ")
+        return bool(sep) and must in front and (rest in core or f"; {rest}" in front)
+    return documented
 
 
 def check_readme(args, readme):
     lines = readme.split("\n")
-    if f"# Armkin {args.version} for MATLAB" not in lines:
+    if f"# Armkin {args.version} for MATLAB and GNU Octave" not in lines:
         fail("README", f"title does not carry version {args.version}")
     for name, (size, var, _) in FUNCTIONS.items():
         call = f"{name}(zeros(6,1))"
@@ -263,11 +319,14 @@ def main():
             check_errors(args, name, text, [(label, options, template.format(f=name), "")
                                             for label, options, template in BAD_CALLS])
     with open(f"{args.folder}/armik.m", encoding="utf-8", newline="") as f:
-        text = f.read()
+        text = help_block(f.read())
+    with open(f"{args.folder}/private/armik_core.m", encoding="utf-8", newline="") as f:
+        core_text = f.read()
     h1["armik"] = text.split("\n", 1)[0].split("  ", 1)[-1]
     check_help_form("armik", text, "armpose")
+    check_help_form("armik_core", core_text, "armik")
     if not args.no_error_calls:
-        check_errors(args, "armik", text, ARMIK_BAD_CALLS)
+        check_errors(args, "armik", text, ARMIK_BAD_CALLS, "armik_core", armik_documented(text, core_text))
     with open(f"{args.folder}/README.md", encoding="utf-8") as f:
         check_readme(args, f.read())
     with open(f"{args.folder}/Contents.m", encoding="utf-8") as f:

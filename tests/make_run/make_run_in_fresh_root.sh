@@ -83,7 +83,8 @@ echo "make run: $(echo "$start $end" | awk '{ printf "%.1f", $2 - $1 }') s;" \
 [ "$status" -eq 0 ] || { echo "FAIL: make run exited with $status"; exit 1; }
 
 # Every result, each as this build prints it for the same call. armik's
-# line names its T; the call made is armik(RUN_T) with both outputs.
+# line names its T; the call made is armik_core(RUN_T), armik's compiled
+# core, with both outputs named.
 calls=$(sed -n 's/^>> //p' "$work/out.txt")
 for name in armpose armvelmap '\[Q, err\] = armik'; do
   echo "$calls" | grep -q "^$name(" || { echo "FAIL: no $name call in the output"; exit 1; }
@@ -94,7 +95,8 @@ echo "$calls" | while IFS= read -r call; do
   shown=$(awk -v c=">> $call" '$0 == c { on = 1; next } /^>> / { on = 0 } on' "$work/out.txt")
   case $call in
     "[Q, err] = armik(T)"*)
-      expected=$("$build/stand_in_host/mexrun" --outputs 2 "$build/mex/armik.mexa64" "armik($run_t)" 2>&1) ;;
+      expected=$("$build/stand_in_host/mexrun" --outputs 2 "$build/mex/armik_core.mexa64" \
+                 "[Q, err] = armik_core($run_t)" 2>&1) ;;
     *)
       expected=$("$build/stand_in_host/mexrun" "$build/mex/${call%%(*}.mexa64" "$call" 2>&1) ;;
   esac

@@ -242,19 +242,25 @@ TEST(CallParser, CallShapes) {
     const char* text;
     const char* function;
     std::size_t arguments;
+    std::vector<std::string> outputs;
   } cases[] = {
-      {"armpose(zeros(6,1))", "armpose", 1},
-      {"  armpose ( zeros(6,1) )  ", "armpose", 1},
-      {"armpose()", "armpose", 0},
-      {"armpose", "armpose", 0},
-      {"armvelmap(1, 'x', {}, struct())", "armvelmap", 4},
-      {"armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])", "armpose", 1},
+      {"armpose(zeros(6,1))", "armpose", 1, {}},
+      {"  armpose ( zeros(6,1) )  ", "armpose", 1, {}},
+      {"armpose()", "armpose", 0, {}},
+      {"armpose", "armpose", 0, {}},
+      {"armvelmap(1, 'x', {}, struct())", "armvelmap", 4, {}},
+      {"armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])", "armpose", 1, {}},
+      {"T = armpose(zeros(6,1))", "armpose", 1, {"T"}},
+      {"[Q, err] = armik_core(eye(4))", "armik_core", 1, {"Q", "err"}},
+      {" [Q err]=armik_core(eye(4), [])", "armik_core", 2, {"Q", "err"}},
+      {"[~, err] = armik_core(eye(4))", "armik_core", 1, {"~", "err"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Call call = parseCall(c.text);
     EXPECT_EQ(call.function, c.function);
     EXPECT_EQ(call.arguments.size(), c.arguments);
+    EXPECT_EQ(call.outputs, c.outputs);
   }
 }
 
@@ -266,6 +272,12 @@ TEST(CallParser, MalformedCallsNameTheColumn) {
   } cases[] = {
       {"", 1, "expected a function call such as armpose(...)"},
       {"(1)", 1, "expected a function call such as armpose(...)"},
+      {"[1 2 3]", 1, "expected a function call such as armpose(...)"},
+      {"[Q, 1] = armik(T)", 5, "expected an output name or '~'"},
+      {"[Q, err armik(T)", 14, "expected ',' or ']'"},
+      {"[Q, err] armik(T)", 10, "expected '=' after the outputs"},
+      {"[Q, err] == armik(T)", 10, "expected '=' after the outputs"},
+      {"Q == armpose(1)", 3, "unexpected text after the call"},
       {"armpose(zeros(6,1)", 19, "expected ')'"},
       {"armpose(1 2)", 11, "expected ',' or ')'"},
       {"armpose(1);", 11, "unexpected text after the call"},

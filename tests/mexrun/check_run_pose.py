@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """check_run_pose.py --mexrun CMD --armpose FILE MAKEFILE
 
-`make run` hands armik the literal RUN_T as the pose of RUN_POSE: checks, bit
-for bit through mexrun --hex, that RUN_T is T(1:3,1:4) of armpose(RUN_POSE),
-so that a change of one without the other is caught.
+`make run` hands armik's core the literal RUN_T as the pose of RUN_POSE:
+checks, bit for bit through mexrun --hex, that RUN_T is armpose(RUN_POSE),
+all four rows, so that a change of one without the other is caught.
 """
 import argparse
 import re
@@ -33,12 +33,12 @@ def main():
                           capture_output=True, text=True, check=False)
     if done.returncode != 0:
         sys.exit(f"mexrun armpose({pose}) exits {done.returncode}: {done.stderr}")
-    rows = done.stdout.replace("\r\n", "\n").strip().split("\n")[1:4]
+    rows = done.stdout.replace("\r\n", "\n").strip().split("\n")[1:5]
     T = [[struct.unpack(">d", bytes.fromhex(x))[0] for x in row.split()] for row in rows]
     given = [[float(x) for x in row.split()] for row in literal.strip("[]").split(";")]
     if given != T:
-        sys.exit(f"RUN_T {given} is not T(1:3,1:4) of armpose(RUN_POSE) {T}")
-    print("RUN_T is T(1:3,1:4) of armpose(RUN_POSE), bit for bit")
+        sys.exit(f"RUN_T {given} is not armpose(RUN_POSE) {T}")
+    print("RUN_T is armpose(RUN_POSE), bit for bit")
 
 
 if __name__ == "__main__":

@@ -48,11 +48,12 @@ std::string column(const armkin::JointVector& q) {
          mexrun::formatShortest(q.q5) + "; " + mexrun::formatShortest(q.q6) + "]";
 }
 
-// The armik call at the pose of q, then its one output, Q.
+// The call of armik's compiled core at the pose of q, all four rows, then
+// its one output, Q.
 void printSolutions(const armkin::JointVector& q, const armkin::JointVector* reference) {
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(q);
-  std::string out = "armik([";
-  for (int r = 1; r <= 3; ++r) {
+  std::string out = "armik_core([";
+  for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) out += (c == 1 ? (r == 1 ? "" : "; ") : " ") + mexrun::formatShortest(T(r, c));
   }
   out += "]" + (reference != nullptr ? ", " + column(*reference) : std::string()) + ")\n";

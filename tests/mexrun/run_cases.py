@@ -133,7 +133,7 @@ def main():
         ran += 1
         if case.reference:
             what, angles = case.reference[0], case.reference[1:]
-            function = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}[what]
+            function = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik_core"}[what]
             call = f"{function}([{'; '.join(angles)}])"
             code, want_out, want_err = run(reference + [what] + angles)
             if what == "solutions":  # the helper writes the call, T to the last bit

@@ -15,12 +15,17 @@ LD_PRELOAD (a sanitizer's runtime, which Octave itself was not built with).
 
 In one Octave session it then checks:
   - every case of the mexrun case table that calls armpose, armvelmap or
-    armik plainly, and further shapes and classes with mexrun's answer: a
-    failing call raises the same message, as "name: message", with the
-    same identifier (armik's own errors) or an empty one; a result, and
+    armik's compiled core plainly (armik_core(...) there is armik(...)
+    here, through its M front end), and further shapes and classes with
+    mexrun's answer: a failing call raises the same message, as
+    "name: message", with the same identifier (armik's own errors) or an
+    empty one (armik names a wrong class or size, which its core cannot
+    see: there the message agrees up to what the input is); a result, and
     every reference row (armik's T to the last bit, written by the
     kinematics reference helper), equals `mexrun --hex` on the MATLAB
     edition bit for bit: armik's Q with one output and with two, and err;
+  - the wrong inputs a new user gives armik, each refused with its
+    identifier and exactly its message;
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
     them, and armik at the poses of random angles, some with q0, some with
     an entry of the rotation moved, bit for bit against `mexrun --hex`;
@@ -28,9 +33,13 @@ In one Octave session it then checks:
     index) give the bits of their full copies;
   - a call without an output sets ans;
   - help shows each help file's text, from the oct-file Octave found,
-    which exports G<name> alone;
+    which exports G<name> alone, or for armik from armik.m, its core
+    private/armik_core.oct beside it exporting Garmik_core alone;
   - subnormal numbers still exist once the oct-files are loaded;
-  - armkin_selftest returns true and prints "19 of 19 checks passed" (its
+  - armik.m over a stand-in core that refuses as the MEX core does (it
+    cannot see a class or size) names the class or size itself, and passes
+    the core's other refusals on as they are;
+  - armkin_selftest returns true and prints "21 of 21 checks passed" (its
     armik checks included), and returns false, with FAIL lines, against
     deliberately wrong functions.
 """
@@ -39,13 +48,18 @@ import os
 import random
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
 
 FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}
 NAMES = ["armpose", "armvelmap", "armik"]
-SELFTEST_CHECKS = 19
+FRONT_ENDS = ["armik"]
+SELFTEST_CHECKS = 21
+# armik's refusals whose text only the M front end can write (it names the
+# class or size); the core's agrees up to "; ".
+FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
 failures = []
 
 
@@ -109,11 +123,25 @@ def read_cases(path, reference):
             args = args[2:]  # the output count: every call here is made with one and with two
         if len(args) != 2 or args[0].startswith("-"):
             continue  # options of mexrun's own, or not a call of ours
-        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap|armik)\.\{ext\}", args[0])
+        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap|armik_core)\.\{ext\}", args[0])
         if not match or not args[1].lstrip().startswith(match.group(1)) or c["exit"] not in (0, 1):
             continue
-        plain.append((c["name"], args[1], error_of(c["stderr"]) if c["exit"] == 1 else None))
+        plain.append((c["name"], octave_call(args[1].strip()), error_of(c["stderr"]) if c["exit"] == 1 else None))
     return plain
+
+
+def octave_call(call):
+    """The call in Octave: armik_core(...), the core as mexrun calls it, is
+    armik(...)."""
+    return "armik" + call[len("armik_core"):] if call.startswith("armik_core") else call
+
+
+def mexrun_call(call):
+    """(MEX file stem, call) of the MATLAB edition for a call made in Octave."""
+    name = call.split("(")[0].strip()
+    if name == "armik":
+        return "armik_core", "armik_core" + call[len("armik"):]
+    return name, call
 
 
 def solutions_call(reference, angles):
@@ -121,10 +149,10 @@ def solutions_call(reference, angles):
     them), T written to the last bit by the kinematics reference helper."""
     done = subprocess.run([reference, "solutions"] + [str(a) for a in angles], capture_output=True, text=True,
                           check=False, timeout=60)
-    if done.returncode != 0 or not done.stdout.startswith("armik("):
+    if done.returncode != 0 or not done.stdout.startswith("armik_core("):
         fail(f"the kinematics reference failed on {angles}: {done.stderr.strip()}")
         return "armik()"
-    return done.stdout.splitlines()[0]
+    return octave_call(done.stdout.splitlines()[0])
 
 
 def same_bits(a, b):
@@ -146,27 +174,68 @@ FURTHER_CALLS = [
     "armvelmap(int32(zeros(6,1)))", "armpose(uint32(zeros(6,1)))", "armvelmap(int64(zeros(6,1)))",
     "armvelmap(single(zeros(6,1)))", "armvelmap({1})", "armvelmap(zeros(5,1))",
     "armvelmap([0.3; 0.2; 0.1; 0; -0.1; -0.2; 99], 'more', 3)", "armpose([zeros(6,1)+0.5 ones(6,1)])",
-    # armik: T's shape and class, then q0's, then the values, in that order.
-    "armik(zeros(3,4,2))", "armik(zeros(3,3))", "armik(zeros(2,4))", "armik(zeros(0,4))", "armik(zeros(3,0,2))",
+    # armik: the number of inputs, T's shape and class with its last row,
+    # then q0's, then the values, in that order.
+    "armik(zeros(4,4,2))", "armik(zeros(3,3))", "armik(zeros(2,4))", "armik(zeros(0,4))", "armik(zeros(3,0,2))",
+    "armik(zeros(3,4))", "armik(zeros(5,4))", "armik(zeros(4,5))",
     "armik(int32(eye(4)))", "armik(true(4))", "armik({eye(4)})", "armik(complex(eye(4)))", "armik(sparse(eye(4)))",
-    "armik(zeros(3,4,2), 1)", "armik(zeros(3,3), [])", "armik(NaN(3,4), single(1))",
-    "armik(eye(3,4), zeros(6,1,2))", "armik(eye(3,4), [])", "armik(eye(3,4), zeros(5,1))",
+    "armik(zeros(3,4,2), 1)", "armik(zeros(3,3), [])", "armik(NaN(4,4), single(1))",
+    "armik(eye(4), zeros(6,1,2))", "armik(eye(4), [])", "armik(eye(4), zeros(5,1))", "armik(eye(4), zeros(7,1))",
     "armik(eye(4), sparse(zeros(6,1)))", "armik(eye(4), {zeros(6,1)})", "armik(eye(4), zeros(1,6))",
-    "armik([1 0 0 -Inf; 0 1 0 NaN; 0 0 1 0.5])", "armik([1 0 0 0; 0 1 0 0; 0 0 1 Inf], [NaN; 0; 0; 0; 0; 0])",
-    "armik([NaN 0 0 0; 0 1 0 0; 0 0 1 0.5], [0; 0; 0; 0; 0; Inf])",
+    "armik(eye(4), zeros(6,2))", "armik(eye(4), zeros(2,3))", "armik(eye(4), zeros(0,6))",
+    "armik(eye(4), 1, 2)", "armik(eye(4), zeros(6,1), 'limits', 3)",
+    "armik([1 0 0 -Inf; 0 1 0 NaN; 0 0 1 0.5; 0 0 0 1])",
+    "armik([1 0 0 0; 0 1 0 0; 0 0 1 Inf; 0 0 0 1], [NaN; 0; 0; 0; 0; 0])",
+    "armik([NaN 0 0 0; 0 1 0 0; 0 0 1 0.5; 0 0 0 1], [0; 0; 0; 0; 0; Inf])",
     "armik([0.6 0.8 0 0.2; -0.8 0.6 0 0.1; 0 0 1 0.5; NaN NaN NaN NaN])",
-    "armik([1 0 0 0.2 NaN; 0 1 0 0.1 NaN; 0 0 1 0.5 NaN])",
-    "armik(2 * eye(4))", "armik([0 1 0 0.2; 1 0 0 0; 0 0 1 0.5])", "armik([1 1e-10 0 0.2; 0 1 0 0.1; 0 0 1 0.5])",
-    "armik([1 0.002 0 0.2; 0 1 0 0.1; 0 0 1 0.5], [0; 0; 0; 0; 0; NaN])",
-    "armik(eye(4), [0; 0; 0; 0; 0; Inf])", "armik(eye(4), [0; 0; 0; 0; 0; 0; NaN])",
-    "armik(eye(4), [zeros(6,1) NaN(6,1)], NaN)",
+    "armik([0.6 0.8 0 0.2; -0.8 0.6 0 0.1; 0 0 1 0.5; 0 0 0 1]')",
+    "armik([0.6 0.8 0 0.2; -0.8 0.6 0 0.1; 0 0 1 0.5; -0 -0 -0 1])",
+    "armik([0.6 0.8 0 0.2; -0.8 0.6 0 0.1; 0 0 1 0.5; 0 0 0 1], 'abcdef')",
+    "armik(2 * eye(4))", "armik([0 1 0 0.2; 1 0 0 0; 0 0 1 0.5; 0 0 0 1])",
+    "armik([1 1e-10 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])",
+    "armik([1 0.002 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1], [0; 0; 0; 0; 0; NaN])",
+    "armik(eye(4), [0; 0; 0; 0; 0; Inf])", "armik(eye(4), [0 0 0 0 NaN 0])",
 ]
+
+
+# The wrong inputs a new user gives armik first, each refused with its
+# identifier and, to the letter, its message (the sample pose as T).
+SAMPLE_T = ("[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; "
+            "-0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; "
+            "-0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]")
+SAMPLE_Q = "[0.1; -0.4; 0.3; 0.2; 0.5; -0.6]"
+T_FORM = "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; "
+NEW_USER_CALLS = [
+    (f"armik({SAMPLE_T}')", "armkin:armik:badLastRow", T_FORM + "T(4,:) is [0.468 -0.0627 0.796 1]."),
+    (f"armik({SAMPLE_T}, {SAMPLE_Q}, -pi * ones(6,1), pi * ones(6,1))", "armkin:armik:tooManyInputs",
+     "armik: 4 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs."),
+    ("armik(eye(3))", "armkin:armik:badSize", T_FORM + "T is 3-by-3."),
+    (f"armik({SAMPLE_Q})", "armkin:armik:badSize", T_FORM + "T is 6-by-1."),
+    (f"armik(single({SAMPLE_T}))", "armkin:armik:badClass", T_FORM + "T is single."),
+    (f"armik(int32({SAMPLE_T}))", "armkin:armik:badClass", T_FORM + "T is int32."),
+    ("armik()", "armkin:armik:notEnoughInputs",
+     "armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q))."),
+    (f"armik({SAMPLE_T}, zeros(6,2))", "armkin:armik:badSize",
+     "armik: q0 must be a real double vector of 6 joint angles, or []; q0 is 6-by-2."),
+    (f"armik({SAMPLE_T}, {{{SAMPLE_Q}}})", "armkin:armik:badClass",
+     "armik: q0 must be a real double vector of 6 joint angles, or []; q0 is cell."),
+    ("armik(complex(eye(4)))", "armkin:armik:badClass", T_FORM + "T is complex."),
+    ("armik(sparse(eye(4)))", "armkin:armik:badClass", T_FORM + "T is sparse."),
+    ("armik(zeros(4,4,2))", "armkin:armik:badSize", T_FORM + "T is 4-by-4-by-2."),
+    ("armik([1 1e-4 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])", "armkin:armik:notRotation",
+     "armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, "
+     "e.g. [U,~,V] = svd(R); R = U*V'."),
+]
+
+
+def new_user_calls():
+    return [(f"new user {call}", call, (identifier, message)) for call, identifier, message in NEW_USER_CALLS]
 
 
 def with_outcome(args, name, call):
     """(name, call, expected error or None), the outcome taken from mexrun."""
-    function = call.split("(")[0]
-    done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{function}.mexa64"), call],
+    function, mex_call = mexrun_call(call)
+    done = subprocess.run([args.mexrun, os.path.join(args.mex_dir, f"{function}.mexa64"), mex_call],
                           capture_output=True, text=True, check=False, timeout=60)
     if done.returncode not in (0, 1):
         fail(f"mexrun refused {call}: {done.stderr.strip()}")
@@ -229,8 +298,9 @@ def mexrun_hex(args, call):
     outputs_of), from `mexrun --hex`, or None and why."""
     name = call.split("(")[0].strip()
     slots = outputs_of(name)
+    stem, mex_call = mexrun_call(call)
     done = subprocess.run([args.mexrun, "--hex", "--outputs", str(len(set(slots))),
-                           os.path.join(args.mex_dir, f"{name}.mexa64"), call],
+                           os.path.join(args.mex_dir, f"{stem}.mexa64"), mex_call],
                           capture_output=True, text=True, check=False, timeout=60)
     if done.returncode != 0:
         return None, f"mexrun failed ({done.returncode}): {done.stderr.strip()}"
@@ -256,8 +326,39 @@ REPRESENTATIONS = [(f"{name}(x)", expression) for name in ("armpose", "armvelmap
                    for expression in ("eye(6) * 0.5", "eye(6)([2 1 3 4 5 6], :)", "find(ones(6, 1))",
                                       "find(ones(7, 2))")] + [
     ("armik(x)", "eye(4)"), ("armik(x)", "eye(4)([2 3 1 4], :)"),
-    (f"armik({SAMPLE_POSE}, x)", "find(ones(6, 1))"), (f"armik({SAMPLE_POSE}, x)", "eye(6) * 0.5"),
+    (f"armik({SAMPLE_POSE}, x)", "find(ones(6, 1))"), (f"armik({SAMPLE_POSE}, x)", "0.5:0.5:3"),
 ]
+
+
+# A stand-in for armik's core that refuses as the MEX core does: it cannot
+# see a class or a size, and says only what the host told it.
+MEX_LIKE_CORE = """function varargout = armik_core(varargin)
+if ~isa(varargin{1}, 'double')
+  error('armkin:armik:badClass', 'armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is not a real double array.');
+elseif nargin > 1
+  error('armkin:armik:badSize', 'armik: q0 must be a real double vector of 6 joint angles, or []; q0 has more than one column.');
+end
+error('armkin:armik:notRotation', 'armik: T(1:3,1:3) is not a rotation: det R is -1, not positive.');
+end
+"""
+# Calls of armik.m over that core, and what armik must raise.
+MEX_LIKE_CALLS = [
+    ("armik(int32(eye(4)))", "armkin:armik:badClass",
+     "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is int32."),
+    ("armik(eye(4), zeros(6,2))", "armkin:armik:badSize",
+     "armik: q0 must be a real double vector of 6 joint angles, or []; q0 is 6-by-2."),
+    ("armik(eye(4))", "armkin:armik:notRotation", "armik: T(1:3,1:3) is not a rotation: det R is -1, not positive."),
+]
+
+
+def mex_like_script(folder):
+    """Octave lines calling armik.m in FOLDER over the MEX-like core."""
+    out = [f"addpath('{folder}');"]
+    for index, (call, _, _) in enumerate(MEX_LIKE_CALLS):
+        out.append(f"try, {call}; printf('mexlike{index}|ok\\n'); catch err, "
+                   f"printf('mexlike{index}|%s|%s\\n', err.identifier, err.message); end")
+    out.append(f"rmpath('{folder}');")
+    return "\n".join(out) + "\n"
 
 
 def octave_script(calls, help_names, wrong_calls):
@@ -299,10 +400,13 @@ def octave_script(calls, help_names, wrong_calls):
 
 
 def help_text(path):
-    """The help a .m file gives: its first comment block, '%' and one space off."""
+    """The help a .m file gives: its first comment block (after the function
+    line of an M function), '%' off."""
     lines = []
     with open(path, encoding="utf-8") as f:
-        for line in f:
+        for number, line in enumerate(f):
+            if number == 0 and line.startswith("function "):
+                continue
             if not line.startswith("%"):
                 break
             lines.append(line.rstrip("\n")[1:])
@@ -353,7 +457,7 @@ def main():
     calls = read_cases(args.cases, args.reference)
     if len(calls) < 20 or not any(call.startswith("armik") for _, call, _ in calls):
         fail(f"only {len(calls)} plain calls found in {args.cases}, or none of armik")
-    calls += further_calls(args) + random_calls(args, args.random)
+    calls += further_calls(args) + random_calls(args, args.random) + new_user_calls()
     wrong = [
         # q6 reaching the Jacobian, and no refusals of its own.
         ("@armpose", "@(q) armvelmap(q) + 1e-9 * q(6)"),
@@ -376,6 +480,13 @@ def main():
         script = os.path.join(root, "session.m")
         with open(script, "w", encoding="utf-8") as f:
             f.write(head + octave_script(calls, NAMES, wrong))
+            # Last, so that no other call meets it: armik.m over the MEX-like core.
+            mex_like = os.path.join(root, "mex_like")
+            os.makedirs(os.path.join(mex_like, "private"))
+            shutil.copy(os.path.join(args.help_dir, "armik.m"), mex_like)
+            with open(os.path.join(mex_like, "private", "armik_core.m"), "w", encoding="utf-8") as core:
+                core.write(MEX_LIKE_CORE)
+            f.write(mex_like_script(mex_like))
         done = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
                               capture_output=True, text=True, env=env, check=False, timeout=1200)
         if done.returncode != 0:
@@ -383,9 +494,10 @@ def main():
         tagged = {}
         for line in done.stdout.splitlines():
             tag, sep, rest = line.partition("|")
-            if sep and (tag.startswith(("case", "wrong", "form")) or tag in ("ans", "help", "where", "undocumented",
-                                                                     "selftest", "installed", "subnormal")):
-                key = tag if tag.startswith(("case", "wrong", "form")) or tag in ("ans", "selftest", "installed", "subnormal") \
+            if sep and (tag.startswith(("case", "wrong", "form", "mexlike")) or
+                        tag in ("ans", "help", "where", "undocumented", "selftest", "installed", "subnormal")):
+                key = tag if tag.startswith(("case", "wrong", "form", "mexlike")) or \
+                    tag in ("ans", "selftest", "installed", "subnormal") \
                     else f"{tag}|{rest.split('|')[0]}"
                 tagged[key] = rest
         output = done.stdout
@@ -393,11 +505,15 @@ def main():
         for name in NAMES:
             where = tagged.get(f"where|{name}", "").split("|")
             if len(where) >= 2 and os.path.isfile(where[1]):
-                nm = subprocess.run(["nm", "-D", "--defined-only", where[1]], capture_output=True, text=True,
+                compiled, exported_name = where[1], name
+                if where[1].endswith(".m"):  # a front end: its core in private/
+                    exported_name = f"{name}_core"
+                    compiled = os.path.join(os.path.dirname(where[1]), "private", f"{exported_name}.oct")
+                nm = subprocess.run(["nm", "-D", "--defined-only", compiled], capture_output=True, text=True,
                                     check=False)
                 exported = sorted(line.split()[-1] for line in nm.stdout.splitlines() if line.strip())
-                if nm.returncode != 0 or exported != [f"G{name}"]:
-                    fail(f"{where[1]} exports {exported}, expected G{name} alone")
+                if nm.returncode != 0 or exported != [f"G{exported_name}"]:
+                    fail(f"{compiled} exports {exported}, expected G{exported_name} alone")
         if args.package:
             uninstall(args, root, env)
 
@@ -415,7 +531,11 @@ def main():
         if message is not None:
             want_identifier, want_text = message
             identifier, _, text = rest.partition("|")
-            want = f"{function}: {want_text}"
+            want = want_text if want_text.startswith(f"{function}: ") else f"{function}: {want_text}"
+            if want_identifier in FORM_IDENTIFIERS and kind == "error" and identifier == want_identifier and \
+                    not name.startswith("new user"):
+                # What the input must be agrees; what it is, armik names.
+                want, text = want.partition("; ")[0], text.partition("; ")[0]
             if kind != "error" or identifier != want_identifier or text != want:
                 fail(f"{name}: {call}: got {got!r}, expected the error {want!r} "
                      f"with the identifier {want_identifier!r}")
@@ -436,6 +556,10 @@ def main():
         form = tagged.get(f"form{index}", "")
         if not form.endswith("|1") or form.startswith("matrix|"):
             fail(f"{call} with x = {expression}: not the bits of its full copy, or not a form of its own: {form!r}")
+    for index, (call, identifier, message) in enumerate(MEX_LIKE_CALLS):
+        if tagged.get(f"mexlike{index}") != f"{identifier}|{message}":
+            fail(f"armik.m over a MEX-like core: {call} raised {tagged.get(f'mexlike{index}')!r}, "
+                 f"expected {identifier}|{message}")
     if tagged.get("subnormal") != "1":
         fail("after the oct-files were loaded, subnormal numbers are flushed to zero")
     if tagged.get("ans") != "11":
@@ -446,9 +570,11 @@ def main():
         if len(got) < 3 or got[2].replace("\\n", "\n").rstrip("\n") != want:
             fail(f"help {name}: got {got!r}, expected the text of {name}.m")
         where = tagged.get(f"where|{name}", "").split("|")
-        # exist() says 3 for a compiled function, 2 for a .m file.
-        if len(where) < 3 or not where[1].endswith(f"{name}.oct") or where[2] != "3":
-            fail(f"{name}: Octave does not call the oct-file: {where!r}")
+        # exist() says 3 for a compiled function, 2 for a .m file: armik is
+        # its M front end.
+        kind = ("m", "2") if name in FRONT_ENDS else ("oct", "3")
+        if len(where) < 3 or not where[1].endswith(f"{name}.{kind[0]}") or where[2] != kind[1]:
+            fail(f"{name}: Octave does not call the {kind[0]} file: {where!r}")
         if tagged.get(f"undocumented|{name}", "").split("|")[-1] != "0":
             fail(f"help {name} says it is not documented")
     if tagged.get("selftest") != "1" or f"{SELFTEST_CHECKS} of {SELFTEST_CHECKS} checks passed" not in output:

@@ -19,10 +19,11 @@
 #include <stdexcept>
 #include <string>
 
-// The functions of armpose.cpp, armvelmap.cpp and armik.cpp, linked in.
+// The functions of armpose.cpp, armvelmap.cpp and armik_core.cpp (armik's
+// compiled core, whose errors say "armik: "), linked in.
 octave_value_list Farmpose(const octave_value_list& args, int nargout);
 octave_value_list Farmvelmap(const octave_value_list& args, int nargout);
-octave_value_list Farmik(const octave_value_list& args, int nargout);
+octave_value_list Farmik_core(const octave_value_list& args, int nargout);
 
 // Every operator new of the process, Octave's included, counts down to an
 // injected failure: when failAfter reaches 0 the allocation throws
@@ -158,7 +159,7 @@ TEST(OctaveGatewayTest, TheResultComesBackWithOrWithoutAnOutputAsked) {
   }
 }
 
-// armik's Q (and err) are the solver's answer bit for bit, Q 6×K and err
+// armik_core's Q (and err) are the solver's answer bit for bit, Q 6×K and err
 // 1×K, err only with two outputs asked for; whatever the solver answers.
 TEST(OctaveGatewayTest, ArmikGivesTheSolversAnswerAndErrOnlyWithTwoOutputs) {
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ16);
@@ -169,7 +170,7 @@ TEST(OctaveGatewayTest, ArmikGivesTheSolversAnswerAndErrOnlyWithTwoOutputs) {
         withReference ? ovl(poseValue(T), jointValue(kNearQ16)) : ovl(poseValue(T));
     for (int nargout : {0, 1, 2}) {
       SCOPED_TRACE(::testing::Message() << "q0 " << withReference << ", nargout " << nargout);
-      const octave_value_list out = Farmik(args, nargout);
+      const octave_value_list out = Farmik_core(args, nargout);
       ASSERT_EQ(out.length(), nargout == 2 ? 2 : 1);
       ASSERT_TRUE(out(0).is_real_matrix());
       ASSERT_EQ(out(0).rows(), 6);
@@ -202,7 +203,7 @@ TEST(OctaveGatewayTest, MemoryRunningOutAtAnyAllocationIsOneErrorWithAnEmptyIden
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(kQ16);
   const Case cases[] = {
       {"armvelmap", Farmvelmap, ovl(column(0.25)), 1, 3},
-      {"armik", Farmik, ovl(poseValue(T), jointValue(kNearQ16)), 2, 5},
+      {"armik", Farmik_core, ovl(poseValue(T), jointValue(kNearQ16)), 2, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
