@@ -1,11 +1,13 @@
 // armik_core — the compiled core of armik (matlab/armik.m, which calls it
 // from its private/ folder and names the class or size of an input this
 // refuses): Q = armik_core(T),
-// Q = armik_core(T, q0), [Q, err] = armik_core(...): every set of joint
-// angles that puts the end effector at the pose T, one solution per column
-// of the 6×K double Q (K from 0 to 16), and err (1×K), each solution's
-// largest difference from T over the 12 entries T(1:3,1:4)
-// (armkin/joint_solutions.hpp gives the angles' ranges and the order).
+// Q = armik_core(T, q0), Q = armik_core(T, q0, lim), [Q, err] =
+// armik_core(...): every set of joint angles that puts the end effector at
+// the pose T, one solution per column of the 6×K double Q (K from 0 to 16;
+// with limited joints every representative within lim, up to 16 * 3^6),
+// and err (1×K), each solution's largest difference from T over the 12
+// entries T(1:3,1:4) (armkin/joint_solutions.hpp gives the angles' ranges
+// and the order, armkin/joint_limits.hpp what the limits do).
 //
 // Every input is checked here, before anything is computed. The host
 // reports no array's class or size to a MEX file, so this core checks what
@@ -17,7 +19,7 @@
 //
 // Order of the host work, which the error a caller sees depends on:
 //   1. the array factory is created;
-//   2. the number of inputs: none, or more than two, is refused
+//   2. the number of inputs: none, or more than three, is refused
 //      (armkin:armik:notEnoughInputs, armkin:armik:tooManyInputs);
 //   3. T viewed as double (any other class: armkin:armik:badClass);
 //   4. the 16 reads of T(1:4,1:4), row by row, each row by ascending column,
@@ -29,14 +31,18 @@
 //      (an empty q0 is no reference); a column when [1][0] is there
 //      ([1][0] … [5][0], then [6][0] and [0][1] must be missing), a row
 //      otherwise ([0][1] … [0][5], then [0][6] must be missing);
-//   6. the values: the pose by checkPose (armkin:armik:nonFinite,
+//   6. only if there is a third input, lim: viewed as double, then its 12
+//      reads [0][0], [0][1], [1][0] … [5][1], row by row, then the probes of
+//      [6][0] and [0][2], which must be missing;
+//   7. the values: the pose by checkPose (armkin:armik:nonFinite,
 //      armkin:armik:notRotation), then q0(1) … q0(6) finite
-//      (armkin:armik:nonFinite);
-//   7. the 6×K double array Q created and written row by row, each row by
+//      (armkin:armik:nonFinite), then lim by checkLimits
+//      (armkin:armik:badLimits);
+//   8. the 6×K double array Q created and written row by row, each row by
 //      ascending column;
-//   8. only if there is a second output slot, the 1×K double array err,
+//   9. only if there is a second output slot, the 1×K double array err,
 //      created and written by ascending column;
-//   9. outputs[0] (no output slot: "ArgumentList index out of range.", the
+//  10. outputs[0] (no output slot: "ArgumentList index out of range.", the
 //      written results are discarded); slot 0 shares Q, slot 1 err.
 // Output slots after the second are never touched. Every other failure of
 // the host (memory, a missing operation) passes with the host's message. On
@@ -44,6 +50,7 @@
 // is released.
 #include "armik_errors.hpp"
 
+#include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
 #include <matlab/data/array_exception.hpp>
@@ -167,6 +174,19 @@ bool readReference(data::TypedArray<double>& view, armkin::JointVector* q0) {
   return true;
 }
 
+// lim of a double `view`: six rows [lower upper], each element read once.
+armkin::JointLimits readLimits(data::TypedArray<double>& view) {
+  using armkin::mex::kLimitsForm;
+  armkin::JointLimits limits;
+  for (std::size_t j = 0; j < 6; ++j) {
+    limits.lower[j] = element(view, j, 0, kLimitsForm, "lim");
+    limits.upper[j] = element(view, j, 1, kLimitsForm, "lim");
+  }
+  mustLack(view, 6, 0, kLimitsForm, "lim has more than 6 rows");
+  mustLack(view, 0, 2, kLimitsForm, "lim has more than 2 columns");
+  return limits;
+}
+
 }  // namespace
 
 class MexFunction : public matlab::mex::Function {
@@ -174,7 +194,7 @@ class MexFunction : public matlab::mex::Function {
   void operator()(matlab::mex::ArgumentList outputs, matlab::mex::ArgumentList inputs) override {
     matlab::data::ArrayFactory factory;
     const auto inputCount = inputs.end() - inputs.begin();
-    if (inputCount < 1 || inputCount > 2) raise(armkin::mex::inputCountError(static_cast<int>(inputCount)));
+    if (inputCount < 1 || inputCount > 3) raise(armkin::mex::inputCountError(static_cast<int>(inputCount)));
 
     data::TypedArray<double> pose = doubleView(inputs[0], armkin::mex::kPoseForm, "T");
     const armkin::PoseMatrix T = readPose(pose);
@@ -182,17 +202,22 @@ class MexFunction : public matlab::mex::Function {
 
     armkin::JointVector q0;
     bool withReference = false;
-    if (inputCount == 2) {
+    if (inputCount >= 2) {
       data::TypedArray<double> reference = doubleView(inputs[1], armkin::mex::kReferenceForm, "q0");
       withReference = readReference(reference, &q0);
     }
+    armkin::JointLimits limits = armkin::unlimited();
+    if (inputCount == 3) {
+      data::TypedArray<double> bounds = doubleView(inputs[2], armkin::mex::kLimitsForm, "lim");
+      limits = readLimits(bounds);
+    }
 
-    const armkin::mex::ArmikError refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
+    const armkin::mex::ArmikError refused =
+        armkin::mex::refusal(T, withReference ? &q0 : nullptr, inputCount == 3 ? &limits : nullptr);
     if (refused.identifier != nullptr) raise(refused);
 
-    const armkin::JointSolutions s =
-        withReference ? armkin::computeJointSolutions(T, q0) : armkin::computeJointSolutions(T);
-    const std::size_t count = static_cast<std::size_t>(s.count);
+    const armkin::JointColumns s = armkin::computeJointSolutionsWithin(T, withReference ? &q0 : nullptr, limits);
+    const std::size_t count = s.q.size();
 
     data::TypedArray<double> Q = factory.createArray<double>({6, count});
     for (std::size_t k = 0; k < count; ++k) Q[0][k] = s.q[k].q1;

@@ -1,28 +1,32 @@
 // armik_core for GNU Octave — the compiled core of armik: Q = armik_core(T),
-// Q = armik_core(T, q0), [Q, err] = armik_core(...), called by the M front
-// end armik.m (matlab/armik.m, the same file as the MATLAB edition's) from
-// the package's private/ folder. Every set of joint angles that puts the end
-// effector at the pose T, one solution per column of the 6×K double Q (K
-// from 0 to 16), and err (1×K), each solution's largest difference from T
-// over the 12 entries T(1:3,1:4), made only when a second output is asked
-// for (armkin/joint_solutions.hpp gives the angles' ranges and the order).
+// Q = armik_core(T, q0), Q = armik_core(T, q0, lim), [Q, err] =
+// armik_core(...), called by the M front end armik.m (matlab/armik.m, the
+// same file as the MATLAB edition's) from the package's private/ folder.
+// Every set of joint angles that puts the end effector at the pose T, one
+// solution per column of the 6×K double Q (K from 0 to 16; with limited
+// joints every representative within lim), and err (1×K), each solution's
+// largest difference from T over the 12 entries T(1:3,1:4), made only when
+// a second output is asked for (armkin/joint_solutions.hpp gives the angles'
+// ranges and the order, armkin/joint_limits.hpp what the limits do).
 //
 // The front end passes its inputs on; the core checks them all before it
 // computes, in the order and words of the MATLAB edition's core
 // (armik_errors.hpp, raised as "armik: <message>"), naming a class or size
 // as the front end does (the front end writes those texts itself):
-//   1. one or two inputs (armkin:armik:notEnoughInputs, tooManyInputs);
+//   1. one to three inputs (armkin:armik:notEnoughInputs, tooManyInputs);
 //   2. T a real full double 4-by-4 matrix (armkin:armik:badClass, badSize)
 //      with T(4,:) exactly [0 0 0 1] (badLastRow);
 //   3. only if there is a second input, q0: a real full double vector of six
 //      angles, a column or a row, or empty for no reference;
-//   4. the values: the pose, then q0 (armik_errors.hpp's refusal():
-//      nonFinite, notRotation).
+//   4. only if there is a third input, lim: a real full double 6-by-2 matrix;
+//   5. the values: the pose, then q0, then lim (armik_errors.hpp's
+//      refusal(): nonFinite, notRotation, badLimits).
 #include "octave_gateway.hpp"
 
 #include "armik_core_help.hpp"
 #include "armik_errors.hpp"
 
+#include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
 
@@ -66,7 +70,7 @@ ARMKIN_DEFUN_DLD(armik_core, args, nargout, kHelpText) {
   ArmikError refused{nullptr, {}};
   return armkin::octfile::answer("armik", [&]() -> octave_value_list {
     const int count = args.length();
-    if (count < 1 || count > 2) {
+    if (count < 1 || count > 3) {
       refused = armkin::mex::inputCountError(count);
       throw armkin::octfile::Failure{refused.identifier, refused.message};
     }
@@ -84,7 +88,7 @@ ARMKIN_DEFUN_DLD(armik_core, args, nargout, kHelpText) {
     }
     refused = armkin::mex::lastRowError(T);
     if (refused.identifier != nullptr) throw armkin::octfile::Failure{refused.identifier, refused.message};
-    if (count == 2) {
+    if (count >= 2) {
       fault = formFault(args(1), "q0", 6, 0, &identifier);
       if (!fault.empty()) {
         refused = armkin::mex::formError(identifier, armkin::mex::kReferenceForm, fault.c_str());
@@ -92,19 +96,35 @@ ARMKIN_DEFUN_DLD(armik_core, args, nargout, kHelpText) {
       }
     }
 
-    const bool withReference = count == 2 && !args(1).isempty();
+    if (count == 3) {
+      fault = formFault(args(2), "lim", 6, 2, &identifier);
+      if (!fault.empty()) {
+        refused = armkin::mex::formError(identifier, armkin::mex::kLimitsForm, fault.c_str());
+        throw armkin::octfile::Failure{refused.identifier, refused.message};
+      }
+    }
+
+    const bool withReference = count >= 2 && !args(1).isempty();
     armkin::JointVector q0{};
     if (withReference) {
       const NDArray reference = args(1).array_value();
       const double* q = reference.data();
       q0 = armkin::JointVector{q[0], q[1], q[2], q[3], q[4], q[5]};
     }
-    refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
+    armkin::JointLimits limits = armkin::unlimited();
+    if (count == 3) {
+      const NDArray bounds = args(2).array_value();
+      const double* b = bounds.data();
+      for (std::size_t j = 0; j < 6; ++j) {
+        limits.lower[j] = b[j];
+        limits.upper[j] = b[6 + j];
+      }
+    }
+    refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr, count == 3 ? &limits : nullptr);
     if (refused.identifier != nullptr) throw armkin::octfile::Failure{refused.identifier, refused.message};
 
-    const armkin::JointSolutions s =
-        withReference ? armkin::computeJointSolutions(T, q0) : armkin::computeJointSolutions(T);
-    const octave_idx_type solutions = s.count;
+    const armkin::JointColumns s = armkin::computeJointSolutionsWithin(T, withReference ? &q0 : nullptr, limits);
+    const octave_idx_type solutions = static_cast<octave_idx_type>(s.q.size());
     ::Matrix Q(6, solutions);
     double* out = Q.fortran_vec();
     for (std::size_t k = 0; k < static_cast<std::size_t>(solutions); ++k) {

@@ -2,6 +2,7 @@
 
 #include <armik_errors.hpp>
 #include <armkin/jacobian.hpp>
+#include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/joint_vector.hpp>
 #include <armkin/matrix.hpp>
@@ -126,13 +127,36 @@ Answer formOf(const standin::Value& v, const char* name, const char* form, bool 
   return Answer{};
 }
 
-// Q = armik_core(T[, q0]), [Q, err] = armik_core(...), in mex/armik_core.cpp's
-// order: the number of inputs, T's form and its last row, q0's form (an
-// empty double q0 is none), the values (armik_errors.hpp), then the output
-// slot.
+// Why armik_core refuses `v` as lim (6-by-2, read row by row), as formOf
+// says for T and q0.
+Answer limitsFormOf(const standin::Value& v) {
+  const char* form = armkin::mex::kLimitsForm;
+  if (v.type != abi::kDouble) {
+    return formRefusal(armkin::mex::kArmikBadClass, form, "lim is not a real double array");
+  }
+  if (v.numel() == 0) return formRefusal(armkin::mex::kArmikBadSize, form, "lim is empty");
+  if (v.dims.size() > 2) return formRefusal(armkin::mex::kArmikBadSize, form, "lim has more than two dimensions");
+  const std::uint64_t rows = v.dims[0], columns = v.dims[1];
+  for (std::uint64_t r = 1; r <= 6; ++r) {
+    for (std::uint64_t c = 1; c <= 2; ++c) {
+      if (r > rows || c > columns) {
+        return formRefusal(armkin::mex::kArmikBadSize, form,
+                           "lim has no element lim(" + std::to_string(r) + "," + std::to_string(c) + ")");
+      }
+    }
+  }
+  if (rows > 6) return formRefusal(armkin::mex::kArmikBadSize, form, "lim has more than 6 rows");
+  if (columns > 2) return formRefusal(armkin::mex::kArmikBadSize, form, "lim has more than 2 columns");
+  return Answer{};
+}
+
+// Q = armik_core(T[, q0[, lim]]), [Q, err] = armik_core(...), in
+// mex/armik_core.cpp's order: the number of inputs, T's form and its last
+// row, q0's form (an empty double q0 is none), lim's form, the values
+// (armik_errors.hpp), then the output slot.
 Answer expectArmik(const std::vector<standin::Value>& inputs, std::int32_t slots) {
   const std::size_t count = inputs.size();
-  if (count < 1 || count > 2) return refusal(armkin::mex::inputCountError(static_cast<int>(count)));
+  if (count < 1 || count > 3) return refusal(armkin::mex::inputCountError(static_cast<int>(count)));
   if (Answer a = formOf(inputs[0], "T", armkin::mex::kPoseForm, false); a.failed) return a;
   const std::vector<double> t = inputs[0].doubles();
   armkin::PoseMatrix T;
@@ -140,17 +164,27 @@ Answer expectArmik(const std::vector<standin::Value>& inputs, std::int32_t slots
     for (int c = 1; c <= 4; ++c) T(r, c) = t[std::uint64_t(c - 1) * 4 + std::uint64_t(r - 1)];
   }
   if (const armkin::mex::ArmikError e = armkin::mex::lastRowError(T); e.identifier != nullptr) return refusal(e);
-  const bool withReference = count == 2 && !(inputs[1].type == abi::kDouble && inputs[1].numel() == 0);
+  const bool withReference = count >= 2 && !(inputs[1].type == abi::kDouble && inputs[1].numel() == 0);
   armkin::JointVector q0;
   if (withReference) {
     if (Answer a = formOf(inputs[1], "q0", armkin::mex::kReferenceForm, true); a.failed) return a;
     q0 = jointVector(inputs[1]);
   }
-  const armkin::mex::ArmikError refused = armkin::mex::refusal(T, withReference ? &q0 : nullptr);
+  armkin::JointLimits limits = armkin::unlimited();
+  if (count == 3) {
+    if (Answer a = limitsFormOf(inputs[2]); a.failed) return a;
+    const std::vector<double> b = inputs[2].doubles();
+    for (std::size_t j = 0; j < 6; ++j) {
+      limits.lower[j] = b[j];
+      limits.upper[j] = b[6 + j];
+    }
+  }
+  const armkin::mex::ArmikError refused =
+      armkin::mex::refusal(T, withReference ? &q0 : nullptr, count == 3 ? &limits : nullptr);
   if (refused.identifier != nullptr) return refusal(refused);
   if (slots < 1) return failure("ArgumentList index out of range.");
-  const armkin::JointSolutions s = withReference ? armkin::computeJointSolutions(T, q0) : armkin::computeJointSolutions(T);
-  const std::uint64_t solutions = static_cast<std::uint64_t>(s.count);
+  const armkin::JointColumns s = armkin::computeJointSolutionsWithin(T, withReference ? &q0 : nullptr, limits);
+  const std::uint64_t solutions = static_cast<std::uint64_t>(s.q.size());
   std::vector<double> Q, err;
   for (std::uint64_t k = 0; k < solutions; ++k) {
     const armkin::JointVector& q = s.q[k];
@@ -188,14 +222,20 @@ const char* const kArmikErrors =
     "(max \\|R'R - I\\| is ([-+.e0-9]+|Inf), more than 1e-05; orthonormalize it first, e\\.g\\. "
     "\\[U,~,V\\] = svd\\(R\\); R = U\\*V'\\.|det R is -?[-+.e0-9]+, not positive\\.)"
     "|armkin:armik:notEnoughInputs\\|armik: T is missing: armik needs a 4-by-4 pose T, e\\.g\\. armik\\(armpose\\(q\\)\\)\\."
-    "|armkin:armik:tooManyInputs\\|armik: [0-9]+ inputs given: armik takes T and, optionally, q0; joint limits are not "
-    "among its inputs\\."
+    "|armkin:armik:tooManyInputs\\|armik: [0-9]+ inputs given: armik takes T and, optionally, q0 and lim\\."
+    "|armkin:armik:badLimits\\|armik: lim\\([1-6],:\\) is \\[[-+.e0-9NaInf]+ [-+.e0-9NaInf]+\\](: a bound is NaN; "
+    "each bound is a number, or a row \\[-Inf Inf\\]\\.|: lower is above upper\\.|, half-infinite: a joint is "
+    "either limited on both sides or \\[-Inf Inf\\]\\.|: a bound lies beyond 1e4 rad\\.|: it spans [-+.e0-9]+ rad, "
+    "more than 4\\*pi \\(12\\.6\\): at most two turns per limited joint\\.)"
     "|armkin:armik:(badClass|badSize|badLastRow)\\|armik: (T must be a 4-by-4 real double matrix with last row "
     "\\[0 0 0 1\\]; (T is not a real double array|T has no element T\\([1-4],[1-4]\\)|T has more than 4 (rows|columns)"
     "|T is empty|T has more than two dimensions|T\\(4,:\\) is \\[[-+.e0-9NaInf]+( [-+.e0-9NaInf]+){3}\\])"
     "|q0 must be a real double vector of 6 joint angles, or \\[\\]; (q0 is not a real double array"
     "|q0 has no element q0\\([1-6],[1-6]\\)|q0 has more than (6 rows|one column|6 columns)|q0 is empty"
-    "|q0 has more than two dimensions))\\.";
+    "|q0 has more than two dimensions)"
+    "|lim must be a 6-by-2 real double matrix \\[lower upper\\] in radians; (lim is not a real double array"
+    "|lim has no element lim\\([1-6],[1-2]\\)|lim has more than (6 rows|2 columns)|lim is empty"
+    "|lim has more than two dimensions))\\.";
 
 bool sameDouble(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ Value pose4x4(const std::vector<double>& rowByRow, bool transposed = false) {
   return standin::doubles({4, 4}, columns);
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.141592653589793;
+
 const std::vector<Case>& armikCases() {
   // armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6]), to the last bit.
   static const std::vector<double> T{
@@ -95,6 +99,12 @@ const std::vector<Case>& armikCases() {
       {"too-many-inputs", {pose4x4(T), standin::doubles({6, 1}, std::vector<double>(6, 0.0)),
                            standin::doubles({6, 1}, std::vector<double>(6, -1.0)),
                            standin::doubles({6, 1}, std::vector<double>(6, 1.0))}, 1, 1},
+      // lim: joint 6 over two turns, q0 empty; then a lim refused by value.
+      {"limits", {pose4x4(T), standin::doubles({0, 0}, {}),
+                  standin::doubles({6, 2}, {-kInf, -kInf, -kInf, -kInf, -kInf, -2 * kPi,
+                                            kInf, kInf, kInf, kInf, kInf, 2 * kPi})}, 2, 2},
+      {"bad-limits", {pose4x4(T), standin::doubles({0, 0}, {}),
+                      standin::doubles({6, 2}, {-1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1})}, 1, 1},
   };
   return all;
 }

@@ -79,6 +79,17 @@ ARMIK_BAD_CALLS = [
     ("not orthonormal", [], "armik_core([1.0061312 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])",
      "armkin:armik:notRotation"),
     ("a mirror", [], "armik_core([1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5; 0 0 0 1])", "armkin:armik:notRotation"),
+    ("lim single", [], "armik_core(eye(4), [], single(zeros(6,2)))", "armkin:armik:badClass"),
+    ("lim 6x1", [], "armik_core(eye(4), [], zeros(6,1))", "armkin:armik:badSize"),
+    ("lim 7x2", [], "armik_core(eye(4), [], zeros(7,2))", "armkin:armik:badSize"),
+    ("lim 6x3", [], "armik_core(eye(4), [], zeros(6,3))", "armkin:armik:badSize"),
+    ("lim NaN", [], "armik_core(eye(4), [], [-1 1; -1 1; NaN 2; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim reversed", [], "armik_core(eye(4), [], [-1 1; -1 1; 1 -1; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim half-infinite", [], "armik_core(eye(4), [], [-1 1; -1 1; 0 Inf; -1 1; -1 1; -1 1])",
+     "armkin:armik:badLimits"),
+    ("lim too far", [], "armik_core(eye(4), [], [-1 1; -1 1; 1e4 2e4; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim too wide", [], "armik_core(eye(4), [], [-1 1; -1 1; -7 7.1; -1 1; -1 1; -1 1])",
+     "armkin:armik:badLimits"),
 ]
 
 failures = []

@@ -113,8 +113,8 @@ def read_cases(path, reference):
     for c in cases:
         if c["reference"]:
             what, angles = c["reference"][0], c["reference"][1:]
-            if what == "solutions":
-                plain.append((c["name"], solutions_call(reference, angles), None))
+            if what in ("solutions", "within"):
+                plain.append((c["name"], solutions_call(reference, angles, what), None))
             else:
                 plain.append((c["name"], f"{FUNCTIONS[what]}([{'; '.join(angles)}])", None))
             continue
@@ -144,10 +144,11 @@ def mexrun_call(call):
     return name, call
 
 
-def solutions_call(reference, angles):
-    """armik's call at the pose of the angles (and the reference after
-    them), T written to the last bit by the kinematics reference helper."""
-    done = subprocess.run([reference, "solutions"] + [str(a) for a in angles], capture_output=True, text=True,
+def solutions_call(reference, angles, what="solutions"):
+    """armik's call at the pose of the angles (and the reference, and for
+    "within" the limits, after them), T written to the last bit by the
+    kinematics reference helper."""
+    done = subprocess.run([reference, what] + [str(a) for a in angles], capture_output=True, text=True,
                           check=False, timeout=60)
     if done.returncode != 0 or not done.stdout.startswith("armik_core("):
         fail(f"the kinematics reference failed on {angles}: {done.stderr.strip()}")
@@ -183,7 +184,12 @@ FURTHER_CALLS = [
     "armik(eye(4), zeros(6,1,2))", "armik(eye(4), [])", "armik(eye(4), zeros(5,1))", "armik(eye(4), zeros(7,1))",
     "armik(eye(4), sparse(zeros(6,1)))", "armik(eye(4), {zeros(6,1)})", "armik(eye(4), zeros(1,6))",
     "armik(eye(4), zeros(6,2))", "armik(eye(4), zeros(2,3))", "armik(eye(4), zeros(0,6))",
-    "armik(eye(4), 1, 2)", "armik(eye(4), zeros(6,1), 'limits', 3)",
+    "armik(eye(4), 1, 2)", "armik(eye(4), zeros(6,1), 'limits', 3)", "armik(eye(4), [], zeros(6,2))",
+    "armik(eye(4), [], zeros(7,2))", "armik(eye(4), [], zeros(6,2,2))", "armik(eye(4), [], {zeros(6,2)})",
+    "armik(eye(4), [], complex(zeros(6,2)))", "armik(eye(4), [], sparse(zeros(6,2)))",
+    "armik(eye(4), [], [-Inf(6,1) Inf(6,1)])", "armik(eye(4), [], [-1e4 -1e4; zeros(5,2)])",
+    "armik(eye(4), [], [Inf Inf; zeros(5,2)])", "armik(eye(4), [], [Inf -Inf; zeros(5,2)])",
+    "armik(eye(4), [], [-2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi])",
     "armik([1 0 0 -Inf; 0 1 0 NaN; 0 0 1 0.5; 0 0 0 1])",
     "armik([1 0 0 0; 0 1 0 0; 0 0 1 Inf; 0 0 0 1], [NaN; 0; 0; 0; 0; 0])",
     "armik([NaN 0 0 0; 0 1 0 0; 0 0 1 0.5; 0 0 0 1], [0; 0; 0; 0; 0; Inf])",
@@ -205,10 +211,23 @@ SAMPLE_T = ("[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.468170
             "-0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]")
 SAMPLE_Q = "[0.1; -0.4; 0.3; 0.2; 0.5; -0.6]"
 T_FORM = "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; "
+LIM_FORM = "armik: lim must be a 6-by-2 real double matrix [lower upper] in radians; "
 NEW_USER_CALLS = [
     (f"armik({SAMPLE_T}')", "armkin:armik:badLastRow", T_FORM + "T(4,:) is [0.468 -0.0627 0.796 1]."),
     (f"armik({SAMPLE_T}, {SAMPLE_Q}, -pi * ones(6,1), pi * ones(6,1))", "armkin:armik:tooManyInputs",
-     "armik: 4 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs."),
+     "armik: 4 inputs given: armik takes T and, optionally, q0 and lim."),
+    (f"armik({SAMPLE_T}, [], [-pi pi])", "armkin:armik:badSize", LIM_FORM + "lim is 1-by-2."),
+    (f"armik({SAMPLE_T}, [], [-pi * ones(6,1), pi * ones(6,1)]')", "armkin:armik:badSize",
+     LIM_FORM + "lim is 2-by-6."),
+    (f"armik({SAMPLE_T}, [], zeros(6,3))", "armkin:armik:badSize", LIM_FORM + "lim is 6-by-3."),
+    (f"armik({SAMPLE_T}, [], single(zeros(6,2)))", "armkin:armik:badClass", LIM_FORM + "lim is single."),
+    (f"armik({SAMPLE_T}, [], [])", "armkin:armik:badSize", LIM_FORM + "lim is 0-by-0."),
+    (f"armik({SAMPLE_T}, {SAMPLE_Q}, repmat([pi -pi], 6, 1))", "armkin:armik:badLimits",
+     "armik: lim(1,:) is [3.14 -3.14]: lower is above upper."),
+    (f"armik({SAMPLE_T}, [], [-Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -7 7.1])", "armkin:armik:badLimits",
+     "armik: lim(6,:) is [-7 7.1]: it spans 14.1 rad, more than 4*pi (12.6): at most two turns per limited joint."),
+    (f"armik({SAMPLE_T}, [], [-Inf Inf; -Inf Inf; 0 Inf; -1 1; -1 1; -1 1])", "armkin:armik:badLimits",
+     "armik: lim(3,:) is [0 Inf], half-infinite: a joint is either limited on both sides or [-Inf Inf]."),
     ("armik(eye(3))", "armkin:armik:badSize", T_FORM + "T is 3-by-3."),
     (f"armik({SAMPLE_Q})", "armkin:armik:badSize", T_FORM + "T is 6-by-1."),
     (f"armik(single({SAMPLE_T}))", "armkin:armik:badClass", T_FORM + "T is single."),
