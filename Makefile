@@ -119,7 +119,7 @@ endif
 dist: deps-dist
 	rm -rf dist
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core octave_package
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core armikpath_core octave_package
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
@@ -130,7 +130,7 @@ dist: deps-dist
 # dist/host-win64/.
 dist-windows: deps-dist
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core armikpath_core
 	cmake --install build/windows --component dist --prefix dist
 
 # The picture of the arm, drawn through the built MEX files: docs/arm.png.

@@ -49,142 +49,35 @@
 // any failure no output slot has been assigned and everything the call made
 // is released.
 #include "armik_errors.hpp"
+#include "armik_inputs.hpp"
 
 #include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
-#include <matlab/data/array_exception.hpp>
 #include <matlab/data/array_factory.hpp>
 #include <matlab/data/typed_array.hpp>
-#include <matlab/engine/exception.hpp>
 #include <matlab/mex/argument_list.hpp>
 #include <matlab/mex/function.hpp>
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
 namespace data = matlab::data;
-template <data::ExceptionType Type>
-using HostError = data::detail::ArrayException<matlab::Exception, Type>;
-
-[[noreturn]] void raise(const armkin::mex::ArmikError& e) {
-  char text[armkin::mex::ArmikError::kMessageCapacity + 8];
-  std::snprintf(text, sizeof text, "armik: %s", e.message);
-  throw matlab::engine::MATLABException(e.identifier, text);
-}
-
-[[noreturn]] void raiseForm(const char* identifier, const char* form, const char* what) {
-  raise(armkin::mex::formError(identifier, form, what));
-}
-
-// `input` viewed as double; any other class is refused as `name`'s.
-data::TypedArray<double> doubleView(const data::Array& input, const char* form, const char* name) {
-  try {
-    return input;
-  } catch (const HostError<data::ExceptionType::ArrayTypeMismatch>&) {
-    char what[64];
-    std::snprintf(what, sizeof what, "%s is not a real double array", name);
-    raiseForm(armkin::mex::kArmikBadClass, form, what);
-  }
-}
-
-// Why the host refuses an element: it lies outside the array, the array is
-// empty, or it has more than two dimensions.
-enum class Lack { none, element, empty, dimensions };
-
-// Element [r][c] of `view` into *value, or why the host refuses it.
-Lack missing(data::TypedArray<double>& view, std::size_t r, std::size_t c, double* value) {
-  try {
-    *value = view[r][c];
-    return Lack::none;
-  } catch (const HostError<data::ExceptionType::InvalidArrayIndex>&) {
-    return Lack::element;
-  } catch (const HostError<data::ExceptionType::TooManyIndices>&) {
-    return Lack::element;
-  } catch (const HostError<data::ExceptionType::EmptyArrayIndex>&) {
-    return Lack::empty;
-  } catch (const HostError<data::ExceptionType::NotEnoughIndices>&) {
-    return Lack::dimensions;
-  }
-}
-
-// Refuses `name`'s size for the reason the host gave at element [r][c]
-// ("T has no element T(4,1)").
-[[noreturn]] void refuseSize(Lack why, std::size_t r, std::size_t c, const char* form, const char* name) {
-  char what[96];
-  if (why == Lack::element) {
-    std::snprintf(what, sizeof what, "%s has no element %s(%zu,%zu)", name, name, r + 1, c + 1);
-  } else if (why == Lack::empty) {
-    std::snprintf(what, sizeof what, "%s is empty", name);
-  } else {
-    std::snprintf(what, sizeof what, "%s has more than two dimensions", name);
-  }
-  raiseForm(armkin::mex::kArmikBadSize, form, what);
-}
-
-// Element [r][c] of `view`, which must be there.
-double element(data::TypedArray<double>& view, std::size_t r, std::size_t c, const char* form, const char* name) {
-  double value = 0.0;
-  const Lack why = missing(view, r, c, &value);
-  if (why != Lack::none) refuseSize(why, r, c, form, name);
-  return value;
-}
-
-// Refuses `name` as larger than it may be when element [r][c] is there.
-void mustLack(data::TypedArray<double>& view, std::size_t r, std::size_t c, const char* form, const char* what) {
-  double value = 0.0;
-  if (missing(view, r, c, &value) == Lack::none) raiseForm(armkin::mex::kArmikBadSize, form, what);
-}
+using armkin::mex::inputs::Reader;
 
 // T(1:4,1:4) of a 4-by-4 double `view`, row by row.
-armkin::PoseMatrix readPose(data::TypedArray<double>& view) {
+armkin::PoseMatrix readPose(const Reader& in, data::TypedArray<double>& view) {
   using armkin::mex::kPoseForm;
   armkin::PoseMatrix T;
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) {
-      T(r, c) = element(view, static_cast<std::size_t>(r - 1), static_cast<std::size_t>(c - 1), kPoseForm, "T");
+      T(r, c) = in.element(view, static_cast<std::size_t>(r - 1), static_cast<std::size_t>(c - 1), kPoseForm, "T");
     }
   }
-  mustLack(view, 4, 0, kPoseForm, "T has more than 4 rows");
-  mustLack(view, 0, 4, kPoseForm, "T has more than 4 columns");
+  in.mustLack(view, 4, 0, kPoseForm, "T has more than 4 rows");
+  in.mustLack(view, 0, 4, kPoseForm, "T has more than 4 columns");
   return T;
-}
-
-// q0 of a double `view`: false for an empty one (no reference), else its
-// six angles, a column or a row, in *q0. Each element is read once.
-bool readReference(data::TypedArray<double>& view, armkin::JointVector* q0) {
-  using armkin::mex::kReferenceForm;
-  double angles[6] = {};
-  const Lack first = missing(view, 0, 0, &angles[0]);
-  if (first == Lack::empty) return false;
-  if (first != Lack::none) refuseSize(first, 0, 0, kReferenceForm, "q0");
-  const bool column = missing(view, 1, 0, &angles[1]) == Lack::none;
-  for (std::size_t k = column ? 2 : 1; k < 6; ++k) {
-    angles[k] = column ? element(view, k, 0, kReferenceForm, "q0") : element(view, 0, k, kReferenceForm, "q0");
-  }
-  if (column) {
-    mustLack(view, 6, 0, kReferenceForm, "q0 has more than 6 rows");
-    mustLack(view, 0, 1, kReferenceForm, "q0 has more than one column");
-  } else {
-    mustLack(view, 0, 6, kReferenceForm, "q0 has more than 6 columns");
-  }
-  *q0 = armkin::JointVector{angles[0], angles[1], angles[2], angles[3], angles[4], angles[5]};
-  return true;
-}
-
-// lim of a double `view`: six rows [lower upper], each element read once.
-armkin::JointLimits readLimits(data::TypedArray<double>& view) {
-  using armkin::mex::kLimitsForm;
-  armkin::JointLimits limits;
-  for (std::size_t j = 0; j < 6; ++j) {
-    limits.lower[j] = element(view, j, 0, kLimitsForm, "lim");
-    limits.upper[j] = element(view, j, 1, kLimitsForm, "lim");
-  }
-  mustLack(view, 6, 0, kLimitsForm, "lim has more than 6 rows");
-  mustLack(view, 0, 2, kLimitsForm, "lim has more than 2 columns");
-  return limits;
 }
 
 }  // namespace
@@ -193,28 +86,29 @@ class MexFunction : public matlab::mex::Function {
  public:
   void operator()(matlab::mex::ArgumentList outputs, matlab::mex::ArgumentList inputs) override {
     matlab::data::ArrayFactory factory;
+    const Reader in{armkin::mex::kArmik};
     const auto inputCount = inputs.end() - inputs.begin();
-    if (inputCount < 1 || inputCount > 3) raise(armkin::mex::inputCountError(static_cast<int>(inputCount)));
+    if (inputCount < 1 || inputCount > 3) in.raise(armkin::mex::inputCountError(static_cast<int>(inputCount)));
 
-    data::TypedArray<double> pose = doubleView(inputs[0], armkin::mex::kPoseForm, "T");
-    const armkin::PoseMatrix T = readPose(pose);
-    if (const armkin::mex::ArmikError row = armkin::mex::lastRowError(T); row.identifier != nullptr) raise(row);
+    data::TypedArray<double> pose = in.doubleView(inputs[0], armkin::mex::kPoseForm, "T");
+    const armkin::PoseMatrix T = readPose(in, pose);
+    if (const armkin::mex::ArmikError row = armkin::mex::lastRowError(T); row.identifier != nullptr) in.raise(row);
 
     armkin::JointVector q0;
     bool withReference = false;
     if (inputCount >= 2) {
-      data::TypedArray<double> reference = doubleView(inputs[1], armkin::mex::kReferenceForm, "q0");
-      withReference = readReference(reference, &q0);
+      data::TypedArray<double> reference = in.doubleView(inputs[1], armkin::mex::kReferenceForm, "q0");
+      withReference = in.readReference(reference, &q0);
     }
     armkin::JointLimits limits = armkin::unlimited();
     if (inputCount == 3) {
-      data::TypedArray<double> bounds = doubleView(inputs[2], armkin::mex::kLimitsForm, "lim");
-      limits = readLimits(bounds);
+      data::TypedArray<double> bounds = in.doubleView(inputs[2], armkin::mex::kLimitsForm, "lim");
+      limits = in.readLimits(bounds);
     }
 
     const armkin::mex::ArmikError refused =
         armkin::mex::refusal(T, withReference ? &q0 : nullptr, inputCount == 3 ? &limits : nullptr);
-    if (refused.identifier != nullptr) raise(refused);
+    if (refused.identifier != nullptr) in.raise(refused);
 
     const armkin::JointColumns s = armkin::computeJointSolutionsWithin(T, withReference ? &q0 : nullptr, limits);
     const std::size_t count = s.q.size();

@@ -83,6 +83,9 @@ inline constexpr const char* kReferenceForm = "q0 must be a real double vector o
 inline constexpr const char* kLimitsForm = "lim must be a 6-by-2 real double matrix [lower upper] in radians";
 inline constexpr const char* kPathForm =
     "T must be a 4-by-4-by-N real double array, N >= 1, with last row [0 0 0 1] on every page";
+// armikpath's core takes T as the 4-by-4N matrix [T(:,:,1) ... T(:,:,N)]
+// and N, which armikpath.m passes right; called directly, N is checked.
+inline constexpr const char* kCountForm = "N must be the number of poses in T, a whole number from 1 to 1e9";
 
 // Whose errors: the function's name, its identifiers and T's first half.
 struct Callee {
@@ -117,7 +120,7 @@ inline constexpr Callee kArmikpath{"armikpath",
                                    "armikpath(cat(3, armpose(q1), armpose(q2)))."};
 
 struct ArmikError {
-  static constexpr std::size_t kMessageCapacity = 256;
+  static constexpr std::size_t kMessageCapacity = 384;
   const char* identifier;  // static storage
   char message[kMessageCapacity];
 };
@@ -161,6 +164,22 @@ inline ArmikError inputCountError(int count, const Callee& callee = kArmik) {
     std::snprintf(e.message, sizeof e.message, "%d inputs given: %s takes T and, optionally, q0 and lim.", count,
                   callee.name);
   }
+  return e;
+}
+
+// armikpath's core: N given, a scalar double; whether it is a whole number
+// from 1 to 1e9, else its error.
+inline ArmikError countError(double n) {
+  if (n >= 1.0 && n <= 1e9 && n == std::floor(n)) return ArmikError{nullptr, {}};
+  char what[sizeof(detail::ValueText) + 8];
+  std::snprintf(what, sizeof what, "N is %s", detail::formatValue(n).text);
+  return formError(kArmikpath.badSize, kCountForm, what);
+}
+
+// armikpath's core called with T alone.
+inline ArmikError missingCountError() {
+  ArmikError e{kArmikpath.notEnoughInputs, {}};
+  std::snprintf(e.message, sizeof e.message, "N is missing: armikpath's core takes T as a 4-by-4N matrix, then N.");
   return e;
 }
 
@@ -275,6 +294,18 @@ inline ArmikError refusal(const PoseMatrix& T, const JointVector* q0, const Join
   const PoseCheck check = checkPose(T);
   if (check.defect != PoseDefect::none) return poseError(check);
   return referenceAndLimitsRefusal(q0, limits);
+}
+
+// What armikpath refuses in the values of its N poses, then the reference
+// *q0 and the limits *limits, given: the first pose at fault, in page
+// order, then as refusal() does; identifier null when there is none.
+inline ArmikError pathRefusal(const PoseMatrix* poses, std::size_t n, const JointVector* q0,
+                              const JointLimits* limits) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const PoseCheck check = checkPose(poses[k]);
+    if (check.defect != PoseDefect::none) return poseError(check, kArmikpath, static_cast<int>(k + 1));
+  }
+  return referenceAndLimitsRefusal(q0, limits, kArmikpath);
 }
 
 }  // namespace armkin::mex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/exact_arithmetic.hpp"
 #include "detail/joint_polish.hpp"
 #include "detail/solution_set.hpp"
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+#include "detail/exact_arithmetic.hpp"
 #include "detail/joint_polish.hpp"
 #include "detail/solution_set.hpp"
 

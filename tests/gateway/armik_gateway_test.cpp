@@ -123,18 +123,6 @@ constexpr double kPi = 3.141592653589793;
 const armkin::JointLimits kSomeLimited =
     limits({{-0.5, 0.5}, {-kInf, kInf}, {-kInf, kInf}, {-kPi, kPi}, {-kInf, kInf}, {-2 * kPi, 2 * kPi}});
 
-// The host's copies of a call's inputs, alive as long as this.
-struct Inputs {
-  std::vector<HostArray> held;
-  std::vector<abi::ArrayImpl*> raw;
-  explicit Inputs(const std::vector<Value>& values) {
-    for (const Value& v : values) {
-      held.push_back(HostArray::make(v));
-      raw.push_back(held.back().get());
-    }
-  }
-};
-
 class ArmikGatewayTest : public ::testing::Test {
  protected:
   void SetUp() override { standin::reset(); }

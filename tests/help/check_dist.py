@@ -22,9 +22,10 @@ import tempfile
 import zipfile
 
 MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64",
-       "private/armik_core.mexa64", "private/armik_core.mexw64"]
-TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armkin_selftest.m", "Contents.m",
-        "README.md"]
+       "private/armik_core.mexa64", "private/armik_core.mexw64",
+       "private/armikpath_core.mexa64", "private/armikpath_core.mexw64"]
+TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armikpath.m", "private/armikpath_core.m",
+        "armkin_selftest.m", "Contents.m", "README.md"]
 
 failures = []
 
