@@ -63,7 +63,7 @@ fuzz: deps-fuzz
 
 bench: deps-bench
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave armik_octave
+	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave armik_core_octave armikpath_core_octave
 	@# Both reports run; the target fails afterwards if either missed a target.
 	@status=0; \
 	python3 bench/report.py build/linux/bench/armkin_bench || status=1; \
