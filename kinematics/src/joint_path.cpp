@@ -25,6 +25,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
+// The edges pass 1 keeps for pass 2: at most this many a node, beyond a few
+// pages' worth.
+constexpr std::size_t kKeptEdgesPerNode = 16;
+constexpr std::size_t kKeptEdgesAlways = 65536;
 
 const double* angles(const JointVector& q) noexcept { return &q.q1; }
 double* angles(JointVector& q) noexcept { return &q.q1; }
@@ -147,11 +151,15 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
   for (int j = 0; j < 6; ++j) period[j] = limited[j] ? kInfinity : kTwoPi;
 
   // Pass 1: the least largest move to reach each node. Every edge's move is
-  // kept for pass 2, layer pair after layer pair.
+  // kept for pass 2, layer pair after layer pair, while that is a few moves
+  // a node (every solution's turns unlimited: up to 16); where limited
+  // joints give poses hundreds of columns, the edges would grow as their
+  // square, and pass 2 computes each move again instead (the same values).
   std::size_t edgeCount = 0;
   for (std::size_t l = 1; l < count; ++l)
     edgeCount += (layers.first[l] - layers.first[l - 1]) * (layers.first[l + 1] - layers.first[l]);
-  const std::unique_ptr<Move[]> edges(new Move[edgeCount]);
+  const bool keepEdges = edgeCount <= kKeptEdgesPerNode * nodes + kKeptEdgesAlways;
+  const std::unique_ptr<Move[]> edges(keepEdges ? new Move[edgeCount] : nullptr);
   std::vector<double> bottleneck(nodes, kInfinity);
   std::vector<Move> first;
   std::size_t e = 0;
@@ -165,7 +173,7 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
       double best = kInfinity;
       for (std::size_t p = layers.first[l - 1]; p < layers.first[l]; ++p) {
         const Move m = layerMove(layers.q[p], layers.q[c], period);
-        edges[e++] = m;
+        if (keepEdges) edges[e++] = m;
         const double through = m.largest > bottleneck[p] ? m.largest : bottleneck[p];
         best = through < best ? through : best;
       }
@@ -187,7 +195,7 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
         continue;
       }
       for (std::size_t p = layers.first[l - 1]; p < layers.first[l]; ++p) {
-        const Move m = edges[e++];
+        const Move m = keepEdges ? edges[e++] : layerMove(layers.q[p], layers.q[c], period);
         const double through = m.largest <= bound ? squares[p] + m.squares : kInfinity;
         if (through < squares[c]) {
           squares[c] = through;

@@ -14,13 +14,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <new>
 #include <queue>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The largest single allocation since the last reset, for the memory bound
+// of a path whose poses have hundreds of columns.
+std::atomic<std::size_t> gLargestAllocation{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  std::size_t seen = gLargestAllocation.load();
+  while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// GCC takes the free() of what this operator new gave for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -430,6 +459,35 @@ TEST(JointPath, APathThatLeavesTheWorkspaceHasGapsAndResumes) {
   // A limit that makes every pose unreachable: all gaps.
   const JointPath none = armkin::computeJointPath(poses.data(), poses.size(), &a, limitsOf({{2.9, 2.95}}), false);
   for (std::size_t k = 0; k < poses.size(); ++k) EXPECT_TRUE(std::isnan(none.q[k].q1));
+}
+
+TEST(JointPath, PosesOfHundredsOfColumnsKeepNoEdgeList) {
+  // Every joint over two turns: a pose's 8 or so solutions give 64 columns
+  // each, some 500 a pose, 250,000 moves between two poses. The path keeps
+  // the columns, not the moves (4 MB a pair of poses), and is still the
+  // optimum.
+  std::mt19937_64 rng(22004);
+  const JointLimits lim = limitsOf({{-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi},
+                                    {-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}});
+  int checked = 0;
+  for (int i = 0; i < 6 && checked < 2; ++i) {
+    const JointVector a = arm_samples::randomAngles(rng), b = arm_samples::randomAngles(rng);
+    const std::vector<PoseMatrix> poses = straightLine(a, b, 3);
+    const auto c = candidatesOf(poses, lim);
+    if (std::any_of(c.begin(), c.end(), [](const auto& l) { return l.size() < 256; })) continue;
+    gLargestAllocation = 0;
+    const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &a, lim, false);
+    const std::size_t largest = gLargestAllocation;
+    std::size_t columns = 0;
+    for (const auto& layer : c) columns += layer.size();
+    EXPECT_LE(largest, columns * sizeof(JointVector) * 2) << "path " << i;
+    expectColumnsCertified(poses, p, lim);
+    const Move got = measured(p, &a, lim), best = independent(c, &a, lim);
+    EXPECT_NEAR(got.largest, best.largest, 1e-12) << "path " << i;
+    EXPECT_NEAR(got.squares, best.squares, 1e-9) << "path " << i;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 TEST(JointPath, ThroughTheWristSingularitySigmaDips) {

@@ -28,7 +28,11 @@
 //   - A pose with no solution within the limits is a gap: its column, and
 //     residual, step and sigma, are NaN; the path resumes after it, the next
 //     move measured from the last column solved.
-//   - Memory: the solutions of every pose, and one index per solution.
+//   - Memory: the solutions of every pose, one index per solution, and the
+//     moves between consecutive poses' columns while they are at most 16 a
+//     column (limited joints can give a pose hundreds of columns: then the
+//     moves are computed again, not kept, and memory stays linear in the
+//     columns).
 //
 //   const armkin::JointPath path = armkin::computeJointPath(T.data(), T.size(), &q0, armkin::unlimited(), true);
 #pragma once
