@@ -184,22 +184,31 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
     for (std::size_t c = layers.first[count - 1]; c < nodes; ++c) bound = bottleneck[c] < bound ? bottleneck[c] : bound;
 
   // Pass 2: on moves no larger than that, the least sum of squared moves;
-  // the first node in solution order on a tie.
+  // the first node in solution order on a tie. Whether a node is reached is
+  // kept apart from its sum, which overflows to Inf where a start lies far
+  // (beyond 1e154 rad) from a limited joint's range: such a path is still
+  // the path, its sums all Inf, and the first in solution order is taken.
   std::vector<double> squares(nodes, kInfinity);
   std::vector<std::size_t> previous(nodes, nodes);
+  std::vector<unsigned char> reached(nodes, 0);
   e = 0;
   for (std::size_t l = 0; l < count; ++l)
     for (std::size_t c = layers.first[l]; c < layers.first[l + 1]; ++c) {
       if (l == 0) {
-        if (first[c].largest <= bound) squares[c] = first[c].squares;
+        if (first[c].largest <= bound) {
+          squares[c] = first[c].squares;
+          reached[c] = 1;
+        }
         continue;
       }
       for (std::size_t p = layers.first[l - 1]; p < layers.first[l]; ++p) {
         const Move m = keepEdges ? edges[e++] : layerMove(layers.q[p], layers.q[c], period);
-        const double through = m.largest <= bound ? squares[p] + m.squares : kInfinity;
-        if (through < squares[c]) {
+        if (!reached[p] || !(m.largest <= bound)) continue;
+        const double through = squares[p] + m.squares;
+        if (!reached[c] || through < squares[c]) {
           squares[c] = through;
           previous[c] = p;
+          reached[c] = 1;
         }
       }
     }
@@ -214,7 +223,7 @@ JointPath computeJointPath(const PoseMatrix* poses, std::size_t n, const JointVe
 
   std::size_t last = nodes;
   for (std::size_t c = layers.first[count - 1]; c < nodes; ++c)
-    if (squares[c] < kInfinity && (last == nodes || squares[c] < squares[last])) last = c;
+    if (reached[c] && (last == nodes || squares[c] < squares[last])) last = c;
   std::vector<std::size_t> chosen(count);
   for (std::size_t l = count; l-- > 0;) {
     chosen[l] = last;

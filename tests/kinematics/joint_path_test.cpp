@@ -490,6 +490,26 @@ TEST(JointPath, PosesOfHundredsOfColumnsKeepNoEdgeList) {
   EXPECT_EQ(checked, 2);
 }
 
+TEST(JointPath, AStartFarFromALimitedRangeStillGivesThePath) {
+  // Joint 1 limited to [-4, 4], the start's q1 at 1e300: every sum of
+  // squared moves is Inf. The path is still one solution per pose, its first
+  // step the distance from the start, the others the moves between columns.
+  const JointVector a{0.3, -0.2, 0.9, 1.1, -0.5, 0.4}, b{0.5, -0.1, 0.8, 1.0, -0.4, 0.2};
+  const std::vector<PoseMatrix> poses = straightLine(a, b, 4);
+  const JointLimits lim = limitsOf({{-4.0, 4.0}});
+  for (const double far : {1e300, -1e300, 1e200}) {
+    JointVector start = a;
+    start.q1 = far;
+    const JointPath p = armkin::computeJointPath(poses.data(), poses.size(), &start, lim, false);
+    expectColumnsCertified(poses, p, lim);
+    for (std::size_t k = 0; k < poses.size(); ++k) {
+      ASSERT_FALSE(std::isnan(p.q[k].q1)) << far << " column " << k;
+      const Move m = moveOf(k == 0 ? start : p.q[k - 1], p.q[k], lim);
+      EXPECT_EQ(p.step[k], m.largest) << far << " column " << k;
+    }
+  }
+}
+
 TEST(JointPath, ThroughTheWristSingularitySigmaDips) {
   // q5 from -0.2 to 0.2 through 0, with c4 = 0: the wrist singularity at the
   // middle pose.
