@@ -27,7 +27,9 @@
 %         armikpath: N must be the number of poses in T, a whole number
 %         from 1 to 1e9; N is 2.5.
 %         or, after the same first half: N is not a real double array.
-%         N has more than one element. N is empty.
+%         N has more than one element. N is empty. N has more than two
+%         dimensions. N has no element N(1,1). (the last where the host
+%         says so of an element that is there)
 %   Given no output slot, it solves, then fails with "ArgumentList index
 %   out of range.", as MATLAB's own functions do.
 %
