@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <armikpath_core> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core> <armikpath_core>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -39,12 +39,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core, armikpath_core
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core", "armikpath_core"};
 
 struct Case {
   const char* name;
@@ -109,8 +109,34 @@ const std::vector<Case>& armikCases() {
   return all;
 }
 
+// armikpath_core's: the pose of armik's good case twice, side by side, from
+// q0 with all four outputs; a gap; a page refused by value.
+const std::vector<Case>& armikpathCases() {
+  static const std::vector<double> T{
+      0.5490889722519167,   0.48319936288465776,  0.6819235120299013,   0.4681705893302326,
+      -0.26819653438515106, 0.8746485480568335,   -0.40380754862417784, -0.06266906546466347,
+      -0.7915629599059877,  0.038836749219445355, 0.6098522668769361,   0.7959102521469844};
+  auto pages = [](std::initializer_list<Value> poses) {
+    std::vector<double> v;
+    for (const Value& p : poses) {
+      const std::vector<double> d = p.doubles();
+      v.insert(v.end(), d.begin(), d.end());
+    }
+    return standin::doubles({4, 4 * poses.size()}, v);
+  };
+  static const std::vector<Case> all{
+      {"path", {pages({pose4x4(T), pose4x4(T)}), standin::doubles({1, 1}, {2}),
+                standin::doubles({6, 1}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 4, 4},
+      {"gap", {pages({pose4x4(T), pose4x4({1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0.5})}), standin::doubles({1, 1}, {2})},
+       3, 3},
+      {"page-not-rotation", {pages({pose4x4(T), pose4x4({2, 0, 0, 0.2, 0, 2, 0, 0.1, 0, 0, 2, 0.5})}),
+                             standin::doubles({1, 1}, {2})}, 1, 1},
+  };
+  return all;
+}
+
 const std::vector<Case>& casesOf(std::size_t deliverable) {
-  return deliverable == 2 ? armikCases() : cases();
+  return deliverable == 3 ? armikpathCases() : deliverable == 2 ? armikCases() : cases();
 }
 
 // The record of one object's life in a freshly loaded `mexFile`.
@@ -191,7 +217,8 @@ Lines withoutWrittenBits(Lines lines) {
 
 TEST(GoldenTrace, EveryCaseOfEachDeliverableMatchesItsPinnedTrace) {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
-    const bool solverBits = std::string(kDeliverables[d]) == "armik_core" && !kSolverBitsAreThePinnedOnes;
+    const std::string name = kDeliverables[d];
+    const bool solverBits = (name == "armik_core" || name == "armikpath_core") && !kSolverBitsAreThePinnedOnes;
     for (const Case& c : casesOf(d)) {
       SCOPED_TRACE(std::string(kDeliverables[d]) + " " + c.name);
       bool found = false;
@@ -256,12 +283,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
-  if (args.size() < 4 || (updating && args.size() != 4)) {
-    std::cerr << "usage: " << argv[0] << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> [<fixture>...]\n";
+  if (args.size() < 5 || (updating && args.size() != 5)) {
+    std::cerr << "usage: " << argv[0]
+              << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> <armikpath_core> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];
-  gOptions.mexFiles = {args[1], args[2], args[3]};
-  gOptions.fixtures.assign(args.begin() + 4, args.end());
+  gOptions.mexFiles = {args[1], args[2], args[3], args[4]};
+  gOptions.fixtures.assign(args.begin() + 5, args.end());
   return updating ? update() : RUN_ALL_TESTS();
 }
