@@ -44,7 +44,7 @@ In one Octave session it then checks:
   - armik.m over a stand-in core that refuses as the MEX core does (it
     cannot see a class or size) names the class or size itself, and passes
     the core's other refusals on as they are;
-  - armkin_selftest returns true and prints "21 of 21 checks passed" (its
+  - armkin_selftest returns true and prints "22 of 22 checks passed" (its
     armik checks included), and returns false, with FAIL lines, against
     deliberately wrong functions.
 """
@@ -61,7 +61,7 @@ import tempfile
 FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "solutions": "armik"}
 NAMES = ["armpose", "armvelmap", "armik", "armikpath"]
 FRONT_ENDS = ["armik", "armikpath"]
-SELFTEST_CHECKS = 21
+SELFTEST_CHECKS = 22
 # armik's refusals whose text only the M front end can write (it names the
 # class or size); the core's agrees up to "; ".
 FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize", "armkin:armikpath:badClass",
