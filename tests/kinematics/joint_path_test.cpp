@@ -28,11 +28,25 @@
 namespace {
 
 // The largest single allocation since the last reset, for the memory bound
-// of a path whose poses have hundreds of columns.
+// of a path whose poses have hundreds of columns: counted by this program's
+// own operator new, except under a sanitizer, whose allocator must keep its
+// own (there the bound is not checked).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ARMKIN_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ARMKIN_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef ARMKIN_COUNTS_ALLOCATIONS
+#define ARMKIN_COUNTS_ALLOCATIONS 1
+#endif
+
 std::atomic<std::size_t> gLargestAllocation{0};
 
 }  // namespace
 
+#if ARMKIN_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) {
   std::size_t seen = gLargestAllocation.load();
   while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
@@ -49,6 +63,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace {
@@ -480,7 +495,9 @@ TEST(JointPath, PosesOfHundredsOfColumnsKeepNoEdgeList) {
     const std::size_t largest = gLargestAllocation;
     std::size_t columns = 0;
     for (const auto& layer : c) columns += layer.size();
-    EXPECT_LE(largest, columns * sizeof(JointVector) * 2) << "path " << i;
+    if (ARMKIN_COUNTS_ALLOCATIONS) {
+      EXPECT_LE(largest, columns * sizeof(JointVector) * 2) << "path " << i;
+    }
     expectColumnsCertified(poses, p, lim);
     const Move got = measured(p, &a, lim), best = independent(c, &a, lim);
     EXPECT_NEAR(got.largest, best.largest, 1e-12) << "path " << i;
