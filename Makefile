@@ -63,15 +63,16 @@ fuzz: deps-fuzz
 
 bench: deps-bench
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave armik_octave
+	cmake --build --preset default -j $(JOBS) --target armkin_bench armpose_octave armvelmap_octave armik_core_octave armikpath_core_octave
 	@# Both reports run; the target fails afterwards if either missed a target.
 	@status=0; \
 	python3 bench/report.py build/linux/bench/armkin_bench || status=1; \
 	octave-cli --norc --quiet --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))" || status=1; \
 	exit $$status
 
-# The three functions called through mexrun on a sample pose (armik's
-# compiled core, armik_core, at its T, with both outputs), or, with
+# The functions called through mexrun on a sample pose (armik's compiled
+# core, armik_core, at its T, with both outputs; armikpath's, armikpath_core,
+# over 10 poses on a line from there, with the step into each), or, with
 # CALL='armvelmap([0.1; 0.2; 0.3; 0.4; 0.5; 0.6])', any one call: the MEX
 # file is the one the call names. Only the calls and their results show:
 # the packages check, configure and build write to build/run.log, which is
@@ -82,10 +83,14 @@ RUN_POSE := [0.1; -0.4; 0.3; 0.2; 0.5; -0.6]
 # that read back to the same bits, so armik gets exactly that pose. mexrun
 # makes one call of one MEX file; the test make_run_pose checks the two agree.
 RUN_T := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]
+# A path of 10 poses on a line, 5 cm along -x from RUN_T: page k (k = 0 …
+# 9) is RUN_T with T(1,4) - 0.05*k/9, the pages side by side as armikpath
+# hands them to its core; the test make_run_pose checks it too.
+RUN_PATH := [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.46261503377467705 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.45705947821912146 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4515039226635659 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4459483671080104 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4403928115524548 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.43483725599689926 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4292817004413437 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.42372614488578814 0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4181705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347 -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844 -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1 0 0 0 1]
 MEXRUN := build/linux/stand_in_host/mexrun
 MEX_DIR := build/linux/mex
 RUN_LOG := build/run.log
-RUN_TARGETS := mexrun armpose armvelmap armik_core
+RUN_TARGETS := mexrun armpose armvelmap armik_core armikpath_core
 export CALL
 
 run:
@@ -103,6 +108,8 @@ ifeq ($(strip $(CALL)),)
 	@$(MEXRUN) $(MEX_DIR)/armvelmap.mexa64 'armvelmap($(RUN_POSE))'
 	@echo '>> [Q, err] = armik(T)    % T = armpose($(RUN_POSE)), through armik'"'"'s core'
 	@$(MEXRUN) --outputs 2 $(MEX_DIR)/armik_core.mexa64 '[Q, err] = armik_core($(RUN_T))'
+	@echo '>> [Q, err, step] = armikpath(T, q)    % 10 poses on a line, 5 cm along -x from T, through armikpath'"'"'s core'
+	@$(MEXRUN) --outputs 3 $(MEX_DIR)/armikpath_core.mexa64 '[Q, err, step] = armikpath_core($(RUN_PATH), 10, $(RUN_POSE))'
 else
 	@name=$$(printf '%s\n' "$$CALL" | sed -n 's/^[[:space:]]*\([A-Za-z][A-Za-z0-9_]*\).*/\1/p'); \
 	if [ -z "$$name" ]; then echo "make run: CALL must start with a function name, e.g. armpose(...)" >&2; exit 64; fi; \
@@ -119,7 +126,7 @@ endif
 dist: deps-dist
 	rm -rf dist
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core octave_package
+	cmake --build --preset default -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core armikpath_core octave_package
 	cmake --install build/linux --component dist --prefix dist
 	$(MAKE) --no-print-directory dist-windows
 	$(MAKE) --no-print-directory dist-docs
@@ -130,7 +137,7 @@ dist: deps-dist
 # dist/host-win64/.
 dist-windows: deps-dist
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core
+	cmake --build --preset windows -j $(JOBS) --target mexrun armpose armvelmap armik_core armframes_core armikpath_core
 	cmake --install build/windows --component dist --prefix dist
 
 # The picture of the arm, docs/arm.png: armplot in octave-cli, headless,

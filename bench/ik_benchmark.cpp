@@ -1,5 +1,6 @@
 // Every inverse-kinematics solution of a pose: the whole solver, its first
 // stages alone (where the time goes), and the spread over poses.
+#include <armkin/joint_path.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/pose.hpp>
 #include <benchmark/benchmark.h>
@@ -42,6 +43,52 @@ void BM_ArmIk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ArmIk);
+
+// A path as a user gives one: 1,000 poses, 10 on each stretch between
+// consecutive angle sets of the table (the angles interpolated, so every
+// pose is reachable and neighbours are close), solved over every solution
+// from the first set's angles. The report divides its time by the 1,000
+// poses and compares it with BM_ArmIk; BM_ArmIkPathPoses solves the same
+// poses one by one, for the cost of choosing the path alone.
+const std::vector<armkin::PoseMatrix>& pathPoses() {
+  static const std::vector<armkin::PoseMatrix> poses = [] {
+    std::vector<armkin::PoseMatrix> p;
+    const auto& angles = angleTable();
+    for (std::size_t i = 0; p.size() < 1000; ++i) {
+      const armkin::JointVector& a = angles[i % kAngleSets];
+      const armkin::JointVector& b = angles[(i + 1) % kAngleSets];
+      for (int step = 0; step < 10; ++step) {
+        const double t = step / 10.0;
+        armkin::JointVector q;
+        for (int k = 0; k < 6; ++k) (&q.q1)[k] = (1.0 - t) * (&a.q1)[k] + t * (&b.q1)[k];
+        p.push_back(armkin::computeEndEffectorPose(q));
+      }
+    }
+    return p;
+  }();
+  return poses;
+}
+
+void BM_ArmIkPath(benchmark::State& state) {
+  const std::vector<armkin::PoseMatrix>& poses = pathPoses();
+  const armkin::JointVector start = angleTable()[0];
+  const armkin::JointLimits limits = armkin::unlimited();
+  for (auto _ : state) {
+    armkin::JointPath path = armkin::computeJointPath(poses.data(), poses.size(), &start, limits, false);
+    benchmark::DoNotOptimize(path);
+  }
+}
+BENCHMARK(BM_ArmIkPath)->Unit(benchmark::kMillisecond);
+
+void BM_ArmIkPathPoses(benchmark::State& state) {
+  const std::vector<armkin::PoseMatrix>& poses = pathPoses();
+  for (auto _ : state)
+    for (const armkin::PoseMatrix& T : poses) {
+      armkin::JointSolutions s = armkin::computeJointSolutions(T);
+      benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ArmIkPathPoses)->Unit(benchmark::kMillisecond);
 
 // Stage 1: the pose reduced to the polynomial in q1.
 armkin::detail::TrigPolynomial reduce(const armkin::PoseMatrix& T, armkin::detail::WristProblem& p,

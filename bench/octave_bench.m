@@ -4,10 +4,14 @@ function ok = octave_bench(oct_dir)
 % eye(6), built-in calls that return a matrix of the same size (the
 % interpreter's own floor), and of armpose against the same formulas
 % written in M-code; and, for information, the time of one armik call, all
-% solutions of the pose of the sample angles. Each figure is the least time
-% per call over interleaved repetitions. Prints the ratios; OK is true when
-% armpose and armvelmap are each within 1.2 times their floor and armpose is
-% at least 30 times faster than the M-code.
+% solutions of the pose of the sample angles; and one armikpath call over a
+% path of 300 poses against a loop of 300 armik calls on the same poses,
+% each from the previous call's first column, as one would solve the path
+% without armikpath. Each figure is the least time per call over
+% interleaved repetitions. Prints the ratios; OK is true when armpose and
+% armvelmap are each within 1.2 times their floor, armpose is at least 30
+% times faster than the M-code, and armikpath takes at most as long as the
+% loop.
 %
 %   octave-cli --eval "addpath('bench'); exit(~octave_bench('build/linux/octave/oct'))"
 addpath(oct_dir);
@@ -18,12 +22,19 @@ if max(abs(T(:) - mcode(:))) > 1e-15
   error('octave_bench: the M-code pose differs from armpose');
 end
 
-names = {'armpose', 'the same formulas in M-code', 'eye(4)', 'armvelmap', 'eye(6)', 'armik, all solutions'};
-counts = [20000, 1000, 20000, 20000, 20000, 2000];
+% The path: 300 poses on a line from the sample pose, 10 cm along -x and
+% 5 cm up, every one reachable.
+path = repmat(T, [1 1 300]);
+path(1, 4, :) = T(1, 4) - linspace(0, 0.1, 300);
+path(3, 4, :) = T(3, 4) + linspace(0, 0.05, 300);
+
+names = {'armpose', 'the same formulas in M-code', 'eye(4)', 'armvelmap', 'eye(6)', 'armik, all solutions', ...
+         'armikpath, 300 poses', '300 armik calls in a loop'};
+counts = [20000, 1000, 20000, 20000, 20000, 2000, 5, 5];
 best = inf(1, numel(names));
 for repetition = 1:9
   for k = randperm(numel(names))
-    best(k) = min(best(k), time_per_call(k, counts(k), q, T));
+    best(k) = min(best(k), time_per_call(k, counts(k), q, T, path));
   end
 end
 
@@ -38,10 +49,12 @@ printf('  M-code / armpose     %8.3f  (target >= 30)   %s\n', speedup, verdict(s
 printf('  armpose / eye(4)     %8.3f  (target <= 1.2)  %s\n', pose_floor, verdict(pose_floor <= 1.2));
 printf('  armvelmap / eye(6)   %8.3f  (target <= 1.2)  %s\n', velmap_floor, verdict(velmap_floor <= 1.2));
 printf('  armik / armpose      %8.1f  (information: %d solutions)\n', best(6) / best(1), columns(armik(T)));
-ok = speedup >= 30 && pose_floor <= 1.2 && velmap_floor <= 1.2;
+path_loop = best(7) / best(8);
+printf('  armikpath / loop     %8.3f  (target <= 1.0)  %s\n', path_loop, verdict(path_loop <= 1.0));
+ok = speedup >= 30 && pose_floor <= 1.2 && velmap_floor <= 1.2 && path_loop <= 1.0;
 end
 
-function t = time_per_call(which, n, q, T)
+function t = time_per_call(which, n, q, T, path)
 % Each loop body is the call itself, written out: no function handle call
 % is timed with it.
 switch which
@@ -55,8 +68,20 @@ switch which
     tic; for i = 1:n, J = armvelmap(q); end; t = toc / n;
   case 5
     tic; for i = 1:n, J = eye(6); end; t = toc / n;
-  otherwise
+  case 6
     tic; for i = 1:n, Q = armik(T); end; t = toc / n;
+  case 7
+    tic; for i = 1:n, Q = armikpath(path, q); end; t = toc / n;
+  otherwise
+    tic;
+    for i = 1:n
+      previous = q;
+      for k = 1:size(path, 3)
+        Q = armik(path(:, :, k), previous);
+        previous = Q(:, 1);
+      end
+    end
+    t = toc / n;
 end
 end
 

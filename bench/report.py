@@ -25,7 +25,12 @@ TARGETS = [
     ("BM_KdlJacobian", "BM_Jacobian", ">=", 8.0),
     ("BM_ArmIk", "BM_Pose", "<=", 250.0),
     ("BM_KdlIkNear", "BM_ArmIk", ">=", 5.0),
+    ("BM_ArmIkPath", "BM_ArmIk", "<=", 1.10),
 ]
+
+# Benchmarks whose one iteration covers many calls: their figures are per
+# call (a path of 1,000 poses, per pose).
+PER_CALL = {"BM_ArmIkPath": 1000, "BM_ArmIkPathPoses": 1000}
 
 # Ratios printed for information, when every benchmark in them exists; the
 # denominator as in TARGETS.
@@ -38,6 +43,7 @@ INFORMATION = [
     ("BM_MexCallPose", "BM_Pose"),
     ("BM_MexCallJacobian", "BM_Jacobian"),
     ("BM_ArmIkStructured", "BM_ArmIk"),
+    ("BM_ArmIkPath", "BM_ArmIkPathPoses"),
 ]
 
 # The order of the table; benchmarks not named here follow.
@@ -72,7 +78,8 @@ def figures_of(report):
             print("%s: error: %s" % (b["run_name"], b.get("error_message", "")))
             continue
         counters = {k: v for k, v in b.items() if k not in STANDARD_FIELDS}
-        runs.setdefault(b["run_name"], []).append((b["cpu_time"] * TO_NS[b["time_unit"]], counters))
+        per = PER_CALL.get(b["run_name"], 1)
+        runs.setdefault(b["run_name"], []).append((b["cpu_time"] * TO_NS[b["time_unit"]] / per, counters))
     result = {}
     for name, reps in runs.items():
         times = sorted(t for t, _ in reps)
@@ -107,6 +114,7 @@ def main():
                                              context.get("mhz_per_cpu", "?"), context.get("load_avg", "?")))
     print()
     print("%-24s %12s %12s" % ("CPU time per call", "least", "median"))
+    print("(%s: per pose of the path)" % ", ".join(sorted(PER_CALL)))
     rank = {name: i for i, name in enumerate(ORDER)}
     for name, (least, median, counters) in sorted(figures.items(),
                                                   key=lambda kv: (rank.get(kv[0], len(ORDER)), kv[0])):

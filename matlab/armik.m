@@ -1,9 +1,12 @@
-function [Q, err] = armik(T, q0, varargin)
+function [Q, err] = armik(T, q0, lim, varargin)
 %ARMIK  Every set of joint angles that puts the arm's end effector at a pose.
 %   Q = ARMIK(T) returns, one per column of the 6-by-K matrix Q, every set
 %   of joint angles q for which ARMPOSE(q) is the pose T: K is 0 to 16.
 %   Q = ARMIK(T, Q0) returns the same solutions, each written as the turn
 %   of every angle nearest Q0 and ordered from nearest Q0.
+%   Q = ARMIK(T, Q0, LIM) returns the solutions within the joint limits
+%   LIM: a limited joint gives every representative of its angle, plus or
+%   minus whole turns, that lies within its range. Q0 may be [].
 %   [Q, ERR] = ARMIK(...) returns as well, for each column, its residual:
 %   the largest absolute difference between ARMPOSE(Q(:,k)) and T over
 %   the 12 entries read.
@@ -20,8 +23,14 @@ function [Q, err] = armik(T, q0, varargin)
 %     Q0  (optional) real double vector of six finite joint angles in
 %         radians, a column or a row, e.g. the arm's current ones; [] is
 %         the same as no Q0.
-%   Nothing else is an input: a third argument (joint limits, options) is
-%   refused, not ignored.
+%     LIM (optional) 6-by-2 real double matrix, [lower upper] of joint k
+%         in row k, in radians. A row [-Inf Inf] leaves that joint
+%         unlimited, as without LIM. A limited row has both bounds finite,
+%         lower <= upper, within 1e4 rad of 0, and spans at most 4*pi
+%         (two turns), so that each solution has at most 3 representatives
+%         per limited joint.
+%   Nothing else is an input: a fourth argument (options) is refused, not
+%   ignored.
 %
 %   Outputs
 %     Q    6-by-K double, one solution per column, joint 1 in row 1, in
@@ -34,6 +43,13 @@ function [Q, err] = armik(T, q0, varargin)
 %            columns by Euclidean distance from Q0, nearest first.
 %            (Beyond about 1e4 rad the doubles near Q0 are too coarse for
 %            the 1e-12 bound; such a column keeps its angles in (-pi, pi].)
+%            With LIM: an unlimited joint as above; a limited joint takes,
+%            one column each, every angle q(k) + 2*pi*m within
+%            [LIM(k,1), LIM(k,2)], bounds included, so that one solution
+%            may give several columns and K may exceed 16 (at most 16*3^6);
+%            no column lies outside LIM, and a pose whose solutions all do
+%            gives a 6-by-0 Q. The order is the same: nearest Q0 first, or
+%            ascending Q(1,:), Q(2,:), ... without Q0.
 %          The same T (and Q0) gives the same bits, call after call.
 %     ERR  1-by-K double, measured against T as given. ERR(k) is at most
 %          1e-12 for every column where R is a rotation to 1e-13 (as
@@ -61,14 +77,13 @@ function [Q, err] = armik(T, q0, varargin)
 %     pose has finitely many solutions, and all are returned.
 %
 %   Errors
-%   Every input is checked before anything is computed, T before Q0; a
-%   failed call assigns no output. Each refusal has an identifier, and its
+%   Every input is checked before anything is computed, T before Q0
+%   before LIM; a failed call assigns no output. Each refusal has an identifier, and its
 %   message names the argument, what it must be and what it is:
 %     armkin:armik:notEnoughInputs
 %         armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).
 %     armkin:armik:tooManyInputs
-%         armik: 4 inputs given: armik takes T and, optionally, q0; joint
-%         limits are not among its inputs.
+%         armik: 4 inputs given: armik takes T and, optionally, q0 and lim.
 %     armkin:armik:badClass   (single, integer, logical, char, cell,
 %                              struct, complex or sparse)
 %         armik: T must be a 4-by-4 real double matrix with last row
@@ -77,6 +92,8 @@ function [Q, err] = armik(T, q0, varargin)
 %         armik: T must be ...; T is 3-by-3.
 %         armik: q0 must be a real double vector of 6 joint angles, or [];
 %         q0 is 6-by-2.
+%         armik: lim must be a 6-by-2 real double matrix [lower upper] in
+%         radians; lim is 6-by-3.
 %     armkin:armik:badLastRow
 %         armik: T must be ...; T(4,:) is [0.468 -0.0627 0.796 1].
 %     armkin:armik:nonFinite
@@ -87,6 +104,15 @@ function [Q, err] = armik(T, q0, varargin)
 %         more than 1e-05; orthonormalize it first, e.g.
 %         [U,~,V] = svd(R); R = U*V'.
 %         armik: T(1:3,1:3) is not a rotation: det R is -1, not positive.
+%     armkin:armik:badLimits
+%         armik: lim(3,:) is [NaN 2]: a bound is NaN; each bound is a
+%         number, or a row [-Inf Inf].
+%         armik: lim(3,:) is [1 -1]: lower is above upper.
+%         armik: lim(3,:) is [0 Inf], half-infinite: a joint is either
+%         limited on both sides or [-Inf Inf].
+%         armik: lim(3,:) is [1e+04 2e+04]: a bound lies beyond 1e4 rad.
+%         armik: lim(3,:) is [-7 7.1]: it spans 14.1 rad, more than 4*pi
+%         (12.6): at most two turns per limited joint.
 %   Memory running out fails with the host's own message.
 %
 %   Example: a round trip
@@ -101,6 +127,10 @@ function [Q, err] = armik(T, q0, varargin)
 %      % from the current angles, the nearest solution comes first:
 %      Q = armik(T, q);
 %      Q(:, 1) - q
+%      % joint 6 over two turns, the others unlimited: its representatives
+%      lim = [-Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -2*pi 2*pi];
+%      Q = armik(T, [], lim);
+%      size(Q, 2)     % twice the number of solutions
 %
 %   ARMIK is M-code over its compiled core, ARMIK_CORE, in the private
 %   folder beside it, which checks the inputs before it computes; ARMIK
@@ -108,7 +138,7 @@ function [Q, err] = armik(T, q0, varargin)
 %   in MATLAB; in Octave in the package folder that `pkg list armkin`
 %   shows) has the arm's geometry and the known limits.
 %
-%   See also ARMPOSE, ARMVELMAP, ARMKIN_SELFTEST.
+%   See also ARMIKPATH, ARMPOSE, ARMVELMAP, ARMKIN_SELFTEST.
 
 % The core checks every input before it computes, and refuses in armik's
 % words; where it refuses a class or a size, which a MEX file cannot see,
@@ -126,8 +156,14 @@ try
         else
             [Q, err] = armik_core(T, q0);
         end
-    elseif nargin > 2  % refused by the core, as armik() is
-        Q = armik_core(T, q0, varargin{:});
+    elseif nargin == 3
+        if nargout < 2
+            Q = armik_core(T, q0, lim);
+        else
+            [Q, err] = armik_core(T, q0, lim);
+        end
+    elseif nargin > 3  % refused by the core, as armik() is
+        Q = armik_core(T, q0, lim, varargin{:});
     else
         Q = armik_core();
     end
@@ -135,20 +171,24 @@ catch failure
     if strcmp(failure.identifier, 'armkin:armik:badClass') || strcmp(failure.identifier, 'armkin:armik:badSize')
         if strncmp(failure.message, 'armik: T ', 9)
             refuse('T', T);
+        elseif strncmp(failure.message, 'armik: q0 ', 10)
+            refuse('q0', q0);
         end
-        refuse('q0', q0);
+        refuse('lim', lim);
     end
     rethrow(failure);
 end
 end
 
 function refuse(name, value)
-% Raises the refusal of T or q0, VALUE, whose class or size the core
+% Raises the refusal of T, q0 or lim, VALUE, whose class or size the core
 % refused: what it must be, then what it is.
 if strcmp(name, 'T')
     form = 'T must be a 4-by-4 real double matrix with last row [0 0 0 1]';
-else
+elseif strcmp(name, 'q0')
     form = 'q0 must be a real double vector of 6 joint angles, or []';
+else
+    form = 'lim must be a 6-by-2 real double matrix [lower upper] in radians';
 end
 if ~isa(value, 'double')
     error('armkin:armik:badClass', 'armik: %s; %s is %s.', form, name, class(value));
@@ -167,7 +207,14 @@ end
 %!assert (armik (T, []), armik (T))
 %!assert (armik (T, [0.1 -0.4 0.3 0.2 0.5 -0.6])(:, 1), [0.1; -0.4; 0.3; 0.2; 0.5; -0.6], 1e-9)
 %!error <T\(4,:\) is \[0.468 -0.0627 0.796 1\]> armik (T')
-%!error <4 inputs given> armik (T, zeros (6, 1), -pi * ones (6, 1), pi * ones (6, 1))
+%!assert (armik (T, [], repmat ([-Inf Inf], 6, 1)), armik (T))
+%!test
+%! Q = armik (T, [], [repmat([-Inf Inf], 5, 1); -2*pi 2*pi]);
+%! assert (size (Q, 2), 2 * size (armik (T), 2))
+%! assert (all (abs (Q(6, :)) <= 2*pi))
+%!error <4 inputs given: armik takes T and, optionally, q0 and lim> armik (T, zeros (6, 1), -pi * ones (6, 1), pi * ones (6, 1))
+%!error <lim is 6-by-3> armik (T, [], zeros (6, 3))
+%!error <lim\(3,:\) is \[1 -1\]: lower is above upper> armik (T, [], [zeros(2, 2); 1 -1; zeros(3, 2)])
 %!error <T is 3-by-3> armik (eye (3))
 %!error <T is single> armik (single (T))
 %!error <q0 is 6-by-2> armik (T, zeros (6, 2))

@@ -35,9 +35,10 @@ function ok = armkin_selftest(pose, velmap, ik, frames)
 %       (-pi, pi] in ascending order, and the angles themselves among the
 %       columns to 1e-9; with q0, the nearest column first and each angle
 %       within pi of q0; a pose with 16 solutions gives 16 columns, a pose
-%       out of reach a 6-by-0 Q and 1-by-0 err; no input, a pose that is
-%       not a rotation, a q0 of NaN, a transposed pose and a fourth
-%       input are refused, each with its identifier.
+%       out of reach a 6-by-0 Q and 1-by-0 err; with joint 6 limited to
+%       two turns, twice the columns, each within them and a solution; no
+%       input, a pose that is not a rotation, a q0 of NaN, a transposed
+%       pose and a fourth input are refused, each with its identifier.
 %     - ARMFRAMES, for the same angles: 4-by-4-by-7, page 1 eye(4), page 7
 %       POSE(q) and the z axis of page k column k of J(4:6,:), bit for
 %       bit; no input and a single q refused, each with its identifier.
@@ -126,6 +127,8 @@ else
     results(end + 1) = check('armik(armpose(q), q0): nearest q0 first', ...
         @() forAllPoses(roundTrip, @nearestFirst, pose, ik));
     results(end + 1) = check('a pose with 16 solutions gives 16', @() size(ik(pose(qStar)), 2) == 16);
+    results(end + 1) = check('armik(T, [], lim): joint 6 over two turns doubles the columns, all within', ...
+        @() withinLimits(pose(roundTrip(1, :)'), ik, pose));
     results(end + 1) = check('a pose out of reach gives 6-by-0 and 1-by-0', @() outOfReach(ik));
     results(end + 1) = check('armik() refused', @() refuses(ik, {}, '', 'armkin:armik:notEnoughInputs'));
     results(end + 1) = check('armik(T'') refused: T(4,:) must be [0 0 0 1]', ...
@@ -320,6 +323,16 @@ for k = 1:size(Q, 2)
     difference = max(max(abs(P(1:3, :) - T(1:3, :))));
     passed = passed && difference <= 1e-12 && abs(difference - err(k)) <= 1e-15;
 end
+end
+
+function passed = withinLimits(T, ik, pose)
+% Joint 6 within [-2*pi, 2*pi], the others unlimited: each solution (q6 not
+% 0) gives two columns, q6 and the turn beside it, every one a solution.
+lim = [repmat([-Inf Inf], 5, 1); -2 * pi 2 * pi];
+Q = ik(T);
+[Qlim, err] = ik(T, [], lim);
+passed = all(Q(6, :) ~= 0) && size(Qlim, 2) == 2 * size(Q, 2) && all(abs(Qlim(6, :)) <= 2 * pi) && ...
+    solutions(T, Qlim, err, pose);
 end
 
 function passed = roundTrips(q, T, ik, pose)

@@ -65,6 +65,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace armkin::octfile {
 
@@ -115,6 +116,23 @@ octave_value toOctave(const armkin::Matrix<N>& m) {
     }
   }
   return octave_value(result);
+}
+
+// Joint angles as the columns of a 6×K double matrix of Octave's, joint 1
+// in row 1, built in place.
+inline ::Matrix toOctave(const std::vector<JointVector>& columns) {
+  ::Matrix result(6, static_cast<octave_idx_type>(columns.size()));
+  double* out = result.fortran_vec();
+  for (const JointVector& q : columns) {
+    out[0] = q.q1;
+    out[1] = q.q2;
+    out[2] = q.q3;
+    out[3] = q.q4;
+    out[4] = q.q5;
+    out[5] = q.q6;
+    out += 6;
+  }
+  return result;
 }
 
 // The body's value, or Octave's error "<name>: <message>" (see above).

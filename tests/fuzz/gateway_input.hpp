@@ -1,11 +1,11 @@
 // gateway_input.hpp — the fuzz bytes of the gateway harness as one host call:
-// which deliverable, the output slots and first count, 0 to 3 input arrays
+// which deliverable, the output slots and first count, 0 to 5 input arrays
 // of any class the stand-in host models, and at most one injected fault.
 //
 // The bytes are read front to back; a missing byte reads as 0, so every
 // byte string decodes, and encode() writes what decode() reads back.
 //
-//   header   9 bytes: deliverable, slots % 4, first count (int8), inputs % 4,
+//   header   9 bytes: deliverable, slots % 5, first count (int8), inputs % 6,
 //            fault kind % 4, fault operation, fault call (1 + b % 32),
 //            fault status (int16, little-endian; 0, which is no fault,
 //            reads as 1)
@@ -30,8 +30,8 @@ namespace fuzz {
 
 inline constexpr std::uint64_t kMaxElements = 64;
 inline constexpr std::uint64_t kMaxNestedElements = 8;
-inline constexpr int kMaxInputs = 3;
-inline constexpr int kMaxSlots = 3;
+inline constexpr int kMaxInputs = 5;  // armikpath_core's T, N, q0, lim and one too many
+inline constexpr int kMaxSlots = 4;   // armikpath_core's Q, err, step, sigma
 
 enum class FaultKind : std::uint8_t {
   none,

@@ -12,8 +12,10 @@ under each kind of injected fault (a status at each operation, each
 operation missing, each answer of the unshare operation); armik's compiled
 core's on poses from armpose (generic, singular, 16 solutions, free q1),
 with and without q0 and with 0 to 3 output slots, and on the wrong inputs
-a new user gives armik. armframes' compiled core reads its angles as
-armpose does: it has the same shapes, classes and faults.
+a new user gives armik; armik's within limits; armikpath's compiled core's
+on short paths of those poses (a gap among them), from q0 and within
+limits, with 1 to 4 output slots, and on N and pages it refuses. armframes' compiled core reads its angles
+as armpose does: it has the same shapes, classes and faults.
 corpus/ik_numerics/: joint angles for the solver's harness: the same
 poses' angles, the singular families, huge angles and angles near
 multiples of pi/2, with and without a reference. Entries the fuzz
@@ -33,7 +35,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-DELIVERABLES = ("armpose", "armvelmap", "armik_core", "armframes_core")
+DELIVERABLES = ("armpose", "armvelmap", "armik_core", "armframes_core", "armikpath_core")
 # The deliverables that read joint angles as armpose does.
 ANGLE_READERS = ("armpose", "armvelmap", "armframes_core")
 
@@ -107,6 +109,40 @@ def armik_calls():
         ("armik single", 1, "armik_core(single(eye(4)))"),
         ("armik int32", 1, "armik_core(int32(eye(4)))"),
         ("armik unreachable", 2, "armik_core([1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1])"),
+    ]
+    return calls
+
+
+def armikpath_calls():
+    """(name, slots, call) of the seeds of armikpath's compiled core: at most
+    two pages, the fuzz input's 8 columns a value."""
+    sample, zero = matrix_text(POSES["q 0.1 -0.4 0.3 0.2 0.5 -0.6"]), matrix_text(POSES["16 solutions"])
+    unreachable = "[1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1]"
+    q0 = "[0.1; -0.4; 0.3; 0.2; 0.5; -0.6]"
+    lim = "[-pi pi; -Inf Inf; -2 2; -Inf Inf; -2*pi 2*pi; -4 4]"
+    calls = [("armik within limits", 2, f"armik_core({sample}, [], {lim})"),
+             ("armik within limits q0", 2, f"armik_core({zero}, {q0}, {lim})"),
+             ("armik limits reversed", 1, f"armik_core({sample}, [], [1 -1; zeros(5,2)])")]
+    for slots in (1, 2, 3, 4):
+        calls.append((f"armikpath two pages {slots} outputs", slots, f"armikpath_core([{sample} {zero}], 2)"))
+    calls += [
+        ("armikpath from q0", 4, f"armikpath_core([{sample} {sample}], 2, {q0})"),
+        ("armikpath within limits", 4, f"armikpath_core([{sample} {zero}], 2, [], {lim})"),
+        ("armikpath a gap", 4, f"armikpath_core([{sample} {unreachable}], 2, {q0})"),
+        ("armikpath a gap first", 3, f"armikpath_core([{unreachable} {zero}], 2, [], {lim})"),
+        ("armikpath no output slot", 0, f"armikpath_core({sample}, 1)"),
+        # Once read past its nodes: every sum of squares Inf.
+        ("armikpath start far from a limited range", 3,
+         f"armikpath_core([{sample} {zero}], 2, [1e300; 0; 0; 0; 0; 0], [-4 4; -Inf Inf; -Inf Inf; -Inf Inf; "
+         "-Inf Inf; -Inf Inf])"),
+        ("armikpath n missing", 1, f"armikpath_core({sample})"),
+        ("armikpath n above the pages", 1, f"armikpath_core([{sample} {sample}], 3)"),
+        ("armikpath n not whole", 1, f"armikpath_core({sample}, 0.5)"),
+        ("armikpath n a pair", 1, f"armikpath_core({sample}, [1 1])"),
+        ("armikpath page 2 transposed", 1, f"armikpath_core([{sample} {sample}'], 2)"),
+        ("armikpath page 2 not a rotation", 1, f"armikpath_core([{sample} 2*eye(4)], 2)"),
+        ("armikpath q0 of five", 1, f"armikpath_core({sample}, 1, zeros(5,1))"),
+        ("armikpath lim of three columns", 1, f"armikpath_core({sample}, 1, [], zeros(6,3))"),
     ]
     return calls
 
@@ -253,10 +289,10 @@ def main():
         data = call.encode("utf-8")
         write(reader, slug(name) + "-" + hashlib.sha1(data).hexdigest()[:8], data)
         function = re.match(r"\s*([A-Za-z]\w*)", call)
-        if function and function.group(1) in DELIVERABLES and slots <= 3:
+        if function and function.group(1) in DELIVERABLES and slots <= 4:
             add(name, slots, first, "0|0|1|1", call)
 
-    for name, slots, call in armik_calls():
+    for name, slots, call in armik_calls() + armikpath_calls():
         add(name, slots, slots, "0|0|1|1", call)
     for function in ANGLE_READERS:
         for inputs in FURTHER:

@@ -10,7 +10,10 @@ others' one result; no injected fault), calls the MATLAB edition through
 the stand-in host, and gives the inputs as an Octave expression with that
 answer. The package is installed as the Octave tests install it (scratch
 HOME, `pkg install -local`) and each entry is called by name in octave-cli
-(armik_core's entries as armik, its M front end over the same core) with
+(armik_core's entries as armik, its M front end over the same core;
+armikpath_core's as armikpath, its pages given as reshape(T, 4, 4, N), but
+for those whose T or N the front end would never pass: a class, size or
+number of inputs the core refuses there) with
 as many outputs, in batches; the answer must be the same: the same
 message, as "name: message" (armik's messages carry "armik: " in both),
 or results of the same class and size whose entries have the same bits,
@@ -95,13 +98,25 @@ def corpus_files(paths):
 
 # armik's refusals whose text only its M front end can write (it names the
 # class or size): its core, the MEX file, agrees up to "; ".
-FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
+FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize", "armkin:armikpath:badClass",
+                    "armkin:armikpath:badSize")
 
 
 def octave_function(function):
     """The function Octave calls for a deliverable: an M front end for its
-    core (armik for armik_core, armframes for armframes_core)."""
+    core (armik for armik_core, armikpath for armikpath_core, armframes for
+    armframes_core)."""
     return function[:-len("_core")] if function.endswith("_core") else function
+
+
+def front_end_never_passes(function, want):
+    """Whether armikpath.m never hands its core such a T and N: the core's
+    answer is a refusal of their class, size or number."""
+    if function != "armikpath_core" or want[0] != "error":
+        return False
+    return want[2] == "armkin:armikpath:notEnoughInputs" or (
+        want[2] in ("armkin:armikpath:badClass", "armkin:armikpath:badSize") and
+        want[1].startswith(("armikpath: T ", "armikpath: N ")))
 
 
 def same_answer(want, got, function):
@@ -132,7 +147,7 @@ def replay(args, files, root, env):
     entries, skipped = [], 0
     for line in done.stdout.splitlines():
         fields = line.split("|", 4)
-        if fields[1] == "skip":
+        if fields[1] == "skip" or front_end_never_passes(fields[1], fields[4].split("|")):
             skipped += 1
         else:
             entries.append((fields[0], fields[1], int(fields[2]), fields[3], fields[4].split("|")))
@@ -141,7 +156,8 @@ def replay(args, files, root, env):
         f.write(HELPERS + install_commands(args, root))
         for i, (_, function, outputs, inputs, _) in enumerate(entries):
             results = ", ".join(f"R{k}" for k in range(1, outputs + 1))
-            f.write(f"try, args = {inputs}; catch err, printf('e{i}|input|%s\\n', err.message); end\n"
+            pages = "args = [{reshape(args{1}, 4, 4, args{2})}, args(3:end)]; " if function == "armikpath_core" else ""
+            f.write(f"try, args = {inputs}; {pages}catch err, printf('e{i}|input|%s\\n', err.message); end\n"
                     f"try, [{results}] = {octave_function(function)}(args{{:}}); show_('e{i}', {{{results}}}); "
                     f"catch err, printf('e{i}|error|%s|%s\\n', strrep(err.message, \"\\n\", '\\n'), err.identifier); end\n")
     ran = subprocess.run([args.octave, "--no-gui", "--norc", "--no-history", "--quiet", script],
@@ -178,8 +194,8 @@ def main():
             failures, compared, skipped = failures + f, compared + c, skipped + s
     for f in failures:
         print(f)
-    print(f"octave replay: {compared} entries compared, {skipped} skipped (no Octave class), "
-          f"{len(failures)} differences")
+    print(f"octave replay: {compared} entries compared, {skipped} skipped "
+          f"(no Octave class, or a T and N armikpath.m never passes), {len(failures)} differences")
     return 1 if failures else 0
 
 

@@ -11,6 +11,7 @@
 #include "deliverables.hpp"
 #include "loaded_mex.hpp"
 
+#include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/joint_vector.hpp>
 #include <armkin/pose.hpp>
@@ -82,7 +83,14 @@ struct Expected {
   std::vector<double> Q;
   std::vector<double> err;
 };
-Expected expected(const armkin::PoseMatrix& T, const std::optional<armkin::JointVector>& q0) {
+Expected expected(const armkin::PoseMatrix& T, const std::optional<armkin::JointVector>& q0,
+                  const std::optional<armkin::JointLimits>& lim = {}) {
+  if (lim) {
+    const armkin::JointColumns c = armkin::computeJointSolutionsWithin(T, q0 ? &*q0 : nullptr, *lim);
+    Expected e{std::uint64_t(c.q.size()), {}, c.residual};
+    for (const armkin::JointVector& q : c.q) e.Q.insert(e.Q.end(), {q.q1, q.q2, q.q3, q.q4, q.q5, q.q6});
+    return e;
+  }
   const armkin::JointSolutions s = q0 ? armkin::computeJointSolutions(T, *q0) : armkin::computeJointSolutions(T);
   Expected e{std::uint64_t(s.count), {}, {}};
   for (int k = 0; k < s.count; ++k) {
@@ -93,17 +101,27 @@ Expected expected(const armkin::PoseMatrix& T, const std::optional<armkin::Joint
   return e;
 }
 
-// The host's copies of a call's inputs, alive as long as this.
-struct Inputs {
-  std::vector<HostArray> held;
-  std::vector<abi::ArrayImpl*> raw;
-  explicit Inputs(const std::vector<Value>& values) {
-    for (const Value& v : values) {
-      held.push_back(HostArray::make(v));
-      raw.push_back(held.back().get());
-    }
+// Limits as the host stores them, 6×2 column-major, and as the kinematics
+// takes them.
+Value limitsValue(const armkin::JointLimits& lim) {
+  std::vector<double> v(lim.lower, lim.lower + 6);
+  v.insert(v.end(), lim.upper, lim.upper + 6);
+  return standin::doubles({6, 2}, v);
+}
+armkin::JointLimits limits(std::initializer_list<std::pair<double, double>> rows) {
+  armkin::JointLimits lim = armkin::unlimited();
+  int j = 0;
+  for (const auto& [lower, upper] : rows) {
+    lim.lower[j] = lower;
+    lim.upper[j] = upper;
+    ++j;
   }
-};
+  return lim;
+}
+constexpr double kPi = 3.141592653589793;
+// Joint 6 over two turns, joint 4 over one, joint 1 narrow; the rest free.
+const armkin::JointLimits kSomeLimited =
+    limits({{-0.5, 0.5}, {-kInf, kInf}, {-kInf, kInf}, {-kPi, kPi}, {-kInf, kInf}, {-2 * kPi, 2 * kPi}});
 
 class ArmikGatewayTest : public ::testing::Test {
  protected:
@@ -133,6 +151,7 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
     std::vector<Value> inputs;
     armkin::PoseMatrix pose;                   // what armik must read
     std::optional<armkin::JointVector> q0;     // likewise
+    std::optional<armkin::JointLimits> lim = std::nullopt;  // likewise
   } cases[] = {
       {"4x4 pose", {poseValue(T)}, T, {}},
       {"with q0", {poseValue(T), standin::doubles({6, 1}, kQColumn)}, T, kQ},
@@ -146,6 +165,21 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
       {"the zero pose with q0 = 0", {poseValue(armkin::computeEndEffectorPose(armkin::JointVector{})),
                                      standin::doubles({6, 1}, std::vector<double>(6, 0.0))},
        armkin::computeEndEffectorPose(armkin::JointVector{}), armkin::JointVector{}},
+      {"lim, every row [-Inf Inf]: as without", {poseValue(T), standin::doubles({6, 1}, kQColumn),
+                                                limitsValue(armkin::unlimited())},
+       T, kQ, armkin::unlimited()},
+      {"lim, q0 empty", {poseValue(T), standin::doubles({0, 0}, {}), limitsValue(kSomeLimited)}, T, {},
+       kSomeLimited},
+      {"lim with q0", {poseValue(T), standin::doubles({1, 6}, kQColumn), limitsValue(kSomeLimited)}, T, kQ,
+       kSomeLimited},
+      {"lim, more than 16 columns", {poseValue(armkin::computeEndEffectorPose(kQ16)), standin::doubles({0, 0}, {}),
+                                     limitsValue(limits({{-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-kInf, kInf},
+                                                         {-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}}))},
+       armkin::computeEndEffectorPose(kQ16), {},
+       limits({{-2 * kPi, 2 * kPi}, {-2 * kPi, 2 * kPi}, {-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}})},
+      {"lim leaves no solution", {poseValue(T), standin::doubles({6, 1}, kQColumn),
+                                  limitsValue(limits({{3.0, 3.0}}))},
+       T, kQ, limits({{3.0, 3.0}})},
   };
   Loaded mex(gArmik);
   for (const Case& c : cases) {
@@ -155,7 +189,10 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
       const HostReport r = mex->call(in.raw, slots);
       ASSERT_TRUE(r.succeeded()) << describe(r);
       ASSERT_EQ(r.outputs.size(), std::size_t(slots));
-      const Expected e = expected(c.pose, c.q0);
+      const Expected e = expected(c.pose, c.q0, c.lim);
+      if (std::string(c.name) == "lim, more than 16 columns") {
+        EXPECT_GT(e.count, 16u);
+      }
       const Value Q = r.outputs[0].read();
       EXPECT_EQ(Q.type, abi::kDouble);
       EXPECT_EQ(Q.dims, (std::vector<std::uint64_t>{6, e.count}));
@@ -166,9 +203,9 @@ TEST_F(ArmikGatewayTest, ResultsEqualTheSolverBitForBit) {
         EXPECT_EQ(err.dims, (std::vector<std::uint64_t>{1, e.count}));
         EXPECT_EQ(bitsOf(err.doubles()), bitsOf(e.err));
       }
-      // T's 16 entries and q0's six are read, each once; the caller's
-      // inputs are left as they were.
-      EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], c.q0 ? 22 : 16);
+      // T's 16 entries, q0's six and lim's 12 are read, each once; the
+      // caller's inputs are left as they were.
+      EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], 16 + (c.q0 ? 6 : 0) + (c.lim ? 12 : 0));
       EXPECT_EQ(r.delta.calls[abi::kGetArrayType], std::int64_t(c.inputs.size()));
       for (std::size_t i = 0; i < c.inputs.size(); ++i) {
         EXPECT_EQ(bitsOf(in.held[i].read().doubles()), bitsOf(c.inputs[i].doubles())) << "input " << i;
@@ -293,6 +330,8 @@ TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
   lastRowNaN(4, 4) = kNaN;
   const Value badT = poseValue(pose({2, 0, 0, 0, 2, 0, 0, 0, 2}, kNaN, 0, 0));  // refused once read
   const Value nanQ0 = standin::doubles({6, 1}, {0, 0, kNaN, 0, 0, 0});
+  const std::string limForm = "armik: lim must be a 6-by-2 real double matrix [lower upper] in radians; ";
+  const Value noQ0 = standin::doubles({0, 0}, {});
   const char* kBadClass = "armkin:armik:badClass";
   const char* kBadSize = "armkin:armik:badSize";
   struct Case {
@@ -306,8 +345,10 @@ TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
       // What a new user tries first.
       {"T' of a pose", {poseValue(transposed)}, 1, "armkin:armik:badLastRow",
        form + "T(4,:) is [0.477 -0.156 0.475 1].", 16},
-      {"joint limits as a third and fourth input", {T, q0, q0, q0}, 1, "armkin:armik:tooManyInputs",
-       "armik: 4 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.", 0},
+      {"lower and upper bounds as a third and fourth input", {T, q0, q0, q0}, 1, "armkin:armik:tooManyInputs",
+       "armik: 4 inputs given: armik takes T and, optionally, q0 and lim.", 0},
+      {"lim transposed, 2x6", {T, noQ0, standin::doubles({2, 6}, std::vector<double>(12, 0))}, 1, kBadSize,
+       limForm + "lim has no element lim(3,1).", 20},
       {"T 3x3", {standin::doubles({3, 3}, std::vector<double>(9, 0))}, 1, kBadSize,
        form + "T has no element T(1,4).", 3},
       {"the angles instead of T", {q0}, 1, kBadSize, form + "T has no element T(1,2).", 1},
@@ -320,8 +361,8 @@ TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
        "armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).", 0},
       {"no input and no output slot", {}, 0, "armkin:armik:notEnoughInputs",
        "armik: T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q)).", 0},
-      {"three inputs", {T, q0, standin::text("extra")}, 1, "armkin:armik:tooManyInputs",
-       "armik: 3 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs.", 0},
+      {"five inputs", {T, q0, q0, q0, q0}, 1, "armkin:armik:tooManyInputs",
+       "armik: 5 inputs given: armik takes T and, optionally, q0 and lim.", 0},
       {"T logical", {standin::logicals({4, 4}, std::vector<std::uint8_t>(16, 1))}, 1, kBadClass,
        form + "T is not a real double array.", 0},
       {"T char", {standin::text("abcdefghijklmnop")}, 1, kBadClass, form + "T is not a real double array.", 0},
@@ -369,6 +410,21 @@ TEST_F(ArmikGatewayTest, InputsOfTheWrongFormAreRefusedByName) {
        qForm + "q0 has more than 6 columns.", 23},
       {"q0 6x1x2", {T, standin::doubles({6, 1, 2}, std::vector<double>(12, 0))}, 1, kBadSize,
        qForm + "q0 has more than two dimensions.", 17},
+      // lim's faults come after q0's reads.
+      {"lim char", {T, q0, standin::text("extra")}, 1, kBadClass, limForm + "lim is not a real double array.", 22},
+      {"lim single", {T, noQ0, standin::numeric<float>(abi::kSingle, {6, 2}, std::vector<float>(12, 0.f))}, 1,
+       kBadClass, limForm + "lim is not a real double array.", 16},
+      {"lim 6x1", {T, noQ0, standin::doubles({6, 1}, std::vector<double>(6, 0))}, 1, kBadSize,
+       limForm + "lim has no element lim(1,2).", 17},
+      {"lim 7x2", {T, noQ0, standin::doubles({7, 2}, std::vector<double>(14, 0))}, 1, kBadSize,
+       limForm + "lim has more than 6 rows.", 29},
+      {"lim 6x3", {T, q0, standin::doubles({6, 3}, std::vector<double>(18, 0))}, 1, kBadSize,
+       limForm + "lim has more than 2 columns.", 35},
+      {"lim empty", {T, noQ0, standin::doubles({0, 0}, {})}, 1, kBadSize, limForm + "lim is empty.", 16},
+      {"lim 6x2x2", {T, noQ0, standin::doubles({6, 2, 2}, std::vector<double>(24, 0))}, 1, kBadSize,
+       limForm + "lim has more than two dimensions.", 17},
+      {"q0's form before lim's", {T, standin::doubles({5, 1}, std::vector<double>(5, 0)), standin::text("x")}, 1,
+       kBadSize, qForm + "q0 has no element q0(6,1).", 21},
       // Reading comes before checking: a refused value behind a fault of
       // the form is never reached.
       {"refused T, q0 of another class", {badT, standin::text("abcdef")}, 1, kBadClass,
@@ -415,6 +471,62 @@ TEST_F(ArmikGatewayTest, ANonFiniteReferenceIsRefused) {
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.identifier, armkin::mex::kArmikNonFinite);
     EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], 0);  // nothing solved or made
+    expectGoodCall(*mex);
+  }
+}
+
+// Limits that checkLimits refuses: armkin:armik:badLimits, the first row
+// at fault named with its bounds; the pose and q0 are checked first.
+TEST_F(ArmikGatewayTest, RefusedLimitsAreNamedByRow) {
+  const armkin::PoseMatrix good = armkin::computeEndEffectorPose(kQ);
+  armkin::PoseMatrix nan23 = good;
+  nan23(2, 3) = kNaN;
+  const std::vector<double> nanQ0{kNaN, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    armkin::PoseMatrix T;
+    std::vector<double> q0;  // empty: []
+    armkin::JointLimits lim;
+    const char* identifier;
+    const char* message;
+  } cases[] = {
+      {"NaN", good, {}, limits({{-1, 1}, {-1, 1}, {kNaN, 2}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(3,:) is [NaN 2]: a bound is NaN; each bound is a number, or a row [-Inf Inf]."},
+      {"reversed", good, kQColumn, limits({{-1, 1}, {-1, 1}, {1, -1}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(3,:) is [1 -1]: lower is above upper."},
+      {"[Inf -Inf] is reversed", good, {}, limits({{kInf, -kInf}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(1,:) is [Inf -Inf]: lower is above upper."},
+      {"half-infinite", good, {}, limits({{-kInf, kInf}, {0, kInf}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(2,:) is [0 Inf], half-infinite: a joint is either limited on both sides or [-Inf Inf]."},
+      {"[Inf Inf]", good, {}, limits({{-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf}, {-kInf, kInf},
+                                      {kInf, kInf}}),
+       armkin::mex::kArmikBadLimits,
+       "armik: lim(6,:) is [Inf Inf], half-infinite: a joint is either limited on both sides or [-Inf Inf]."},
+      {"too far", good, {}, limits({{-1, 1}, {-1, 1}, {-1, 1}, {1e4, 1e4 + 1}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(4,:) is [1e+04 1e+04]: a bound lies beyond 1e4 rad."},
+      {"too wide", good, {}, limits({{-1, 1}, {-1, 1}, {-7, 7.1}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(3,:) is [-7 7.1]: it spans 14.1 rad, more than 4*pi (12.6): at most two turns per limited "
+       "joint."},
+      {"the first row at fault", good, {}, limits({{-1, 1}, {2, 1}, {kNaN, 0}}), armkin::mex::kArmikBadLimits,
+       "armik: lim(2,:) is [2 1]: lower is above upper."},
+      {"T before lim", nan23, {}, limits({{1, -1}}), armkin::mex::kArmikNonFinite,
+       "armik: T(2,3) is NaN: every entry of T(1:3,1:4) must be finite."},
+      {"q0 before lim", good, nanQ0, limits({{1, -1}}), armkin::mex::kArmikNonFinite,
+       "armik: q0(1) is NaN: the joint angles q0(1:6) must be finite."},
+  };
+  Loaded mex(gArmik);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs in({poseValue(c.T), standin::doubles(c.q0.empty() ? std::vector<std::uint64_t>{0, 0}
+                                                             : std::vector<std::uint64_t>{6, 1},
+                                                c.q0),
+               limitsValue(c.lim)});
+    const HostReport r = mex->call(in.raw, 2);
+    EXPECT_TRUE(r.failedCleanly()) << describe(r);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.identifier, c.identifier);
+    EXPECT_EQ(r.delta.calls[abi::kReferenceGetAddress], 16 + (c.q0.empty() ? 0 : 6) + 12);  // all read first
+    EXPECT_EQ(r.delta.calls[abi::kCreateArrayWithDims], 0);
     expectGoodCall(*mex);
   }
 }
@@ -503,7 +615,21 @@ TEST(ArmikErrors, MessagesSayWhatIsWrongAndByHowMuch) {
       {armkin::mex::inputCountError(0), armkin::mex::kArmikNotEnoughInputs,
        "T is missing: armik needs a 4-by-4 pose T, e.g. armik(armpose(q))."},
       {armkin::mex::inputCountError(5), armkin::mex::kArmikTooManyInputs,
-       "5 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs."},
+       "5 inputs given: armik takes T and, optionally, q0 and lim."},
+      // armikpath's: its identifiers, T's first half, the page named.
+      {armkin::mex::inputCountError(4, armkin::mex::kArmikpath), "armkin:armikpath:tooManyInputs",
+       "4 inputs given: armikpath takes T and, optionally, q0 and lim."},
+      {armkin::mex::inputCountError(0, armkin::mex::kArmikpath), "armkin:armikpath:notEnoughInputs",
+       "T is missing: armikpath needs 4-by-4-by-N poses T, e.g. armikpath(cat(3, armpose(q1), armpose(q2)))."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::nonFinite, kNaN, 2, 4}, armkin::mex::kArmikpath, 3),
+       "armkin:armikpath:nonFinite", "T(2,4,3) is NaN: every entry of T(1:3,1:4,:) must be finite."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notOrthonormal, 0.0123456, 0, 0}, armkin::mex::kArmikpath, 12),
+       "armkin:armikpath:notRotation",
+       "T(:,:,12) is not a rotation: max |R'R - I| is 0.0123, more than 1e-05; orthonormalize it first, e.g. "
+       "[U,~,V] = svd(R); R = U*V'."},
+      {armkin::mex::poseError(PoseCheck{PoseDefect::notProperRotation, -1.0, 0, 0}, armkin::mex::kArmikpath, 2),
+       "armkin:armikpath:notRotation", "T(:,:,2) is not a rotation: det R is -1, not positive."},
+      {armkin::mex::lastRowError(pose(kIdentity, 0.1, 0.2, 0.3), armkin::mex::kArmikpath, 4), nullptr, ""},
       {armkin::mex::formError(armkin::mex::kArmikBadSize, armkin::mex::kPoseForm, "T is 3-by-3"),
        armkin::mex::kArmikBadSize, "T must be a 4-by-4 real double matrix with last row [0 0 0 1]; T is 3-by-3."},
       {armkin::mex::lastRowError(pose(kIdentity, 0.1, 0.2, 0.3)), nullptr, ""},
@@ -543,6 +669,13 @@ TEST(ArmikErrors, TheLastRowMustBeExactlyZeroZeroZeroOne) {
                 std::string("T must be a 4-by-4 real double matrix with last row [0 0 0 1]; ") + c.shown + ".");
     }
   }
+  // armikpath's: the page named, its own identifier and first half.
+  armkin::PoseMatrix T = pose(kIdentity, 0.1, 0.2, 0.3);
+  T(4, 1) = 0.5;
+  const armkin::mex::ArmikError e = armkin::mex::lastRowError(T, armkin::mex::kArmikpath, 7);
+  EXPECT_STREQ(e.identifier, "armkin:armikpath:badLastRow");
+  EXPECT_STREQ(e.message, "T must be a 4-by-4-by-N real double array, N >= 1, with last row [0 0 0 1] on every page; "
+                          "T(4,:,7) is [0.5 0 0 1].");
 }
 
 // A status from any status-returning operation at any of its calls (a null

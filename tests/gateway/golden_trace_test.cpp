@@ -10,8 +10,8 @@
 // correctly it reproduces armpose's trace of a good call; each of its
 // deliberate mistakes breaks it.
 //
-//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <armframes_core> <fixture>...   compare
-//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core> <armframes_core>       rewrite
+//   golden_trace_test <traces> <armpose> <armvelmap> <armik_core> <armframes_core> <armikpath_core> <fixture>...   compare
+//   golden_trace_test --update <traces> <armpose> <armvelmap> <armik_core> <armframes_core> <armikpath_core>       rewrite
 //
 // The second form is the build target update-traces; review the rewritten
 // files with `git diff tests/gateway/traces` before committing them.
@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,12 @@ using Lines = std::vector<std::string>;
 
 struct Options {
   std::string traces;                  // the folder of golden traces
-  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core, armframes_core
+  std::vector<std::string> mexFiles;   // armpose, armvelmap, armik_core, armframes_core, armikpath_core
   std::vector<std::string> fixtures;   // correct first, then one per mistake
 };
 Options gOptions;
 
-const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core", "armframes_core"};
+const char* const kDeliverables[] = {"armpose", "armvelmap", "armik_core", "armframes_core", "armikpath_core"};
 
 struct Case {
   const char* name;
@@ -77,6 +78,9 @@ Value pose4x4(const std::vector<double>& rowByRow, bool transposed = false) {
   return standin::doubles({4, 4}, columns);
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.141592653589793;
+
 const std::vector<Case>& armikCases() {
   // armpose([0.1; -0.4; 0.3; 0.2; 0.5; -0.6]), to the last bit.
   static const std::vector<double> T{
@@ -95,6 +99,38 @@ const std::vector<Case>& armikCases() {
       {"too-many-inputs", {pose4x4(T), standin::doubles({6, 1}, std::vector<double>(6, 0.0)),
                            standin::doubles({6, 1}, std::vector<double>(6, -1.0)),
                            standin::doubles({6, 1}, std::vector<double>(6, 1.0))}, 1, 1},
+      // lim: joint 6 over two turns, q0 empty; then a lim refused by value.
+      {"limits", {pose4x4(T), standin::doubles({0, 0}, {}),
+                  standin::doubles({6, 2}, {-kInf, -kInf, -kInf, -kInf, -kInf, -2 * kPi,
+                                            kInf, kInf, kInf, kInf, kInf, 2 * kPi})}, 2, 2},
+      {"bad-limits", {pose4x4(T), standin::doubles({0, 0}, {}),
+                      standin::doubles({6, 2}, {-1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1})}, 1, 1},
+  };
+  return all;
+}
+
+// armikpath_core's: the pose of armik's good case twice, side by side, from
+// q0 with all four outputs; a gap; a page refused by value.
+const std::vector<Case>& armikpathCases() {
+  static const std::vector<double> T{
+      0.5490889722519167,   0.48319936288465776,  0.6819235120299013,   0.4681705893302326,
+      -0.26819653438515106, 0.8746485480568335,   -0.40380754862417784, -0.06266906546466347,
+      -0.7915629599059877,  0.038836749219445355, 0.6098522668769361,   0.7959102521469844};
+  auto pages = [](std::initializer_list<Value> poses) {
+    std::vector<double> v;
+    for (const Value& p : poses) {
+      const std::vector<double> d = p.doubles();
+      v.insert(v.end(), d.begin(), d.end());
+    }
+    return standin::doubles({4, 4 * poses.size()}, v);
+  };
+  static const std::vector<Case> all{
+      {"path", {pages({pose4x4(T), pose4x4(T)}), standin::doubles({1, 1}, {2}),
+                standin::doubles({6, 1}, {0.1, -0.4, 0.3, 0.2, 0.5, -0.6})}, 4, 4},
+      {"gap", {pages({pose4x4(T), pose4x4({1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0.5})}), standin::doubles({1, 1}, {2})},
+       3, 3},
+      {"page-not-rotation", {pages({pose4x4(T), pose4x4({2, 0, 0, 0.2, 0, 2, 0, 0.1, 0, 0, 2, 0.5})}),
+                             standin::doubles({1, 1}, {2})}, 1, 1},
   };
   return all;
 }
@@ -102,7 +138,7 @@ const std::vector<Case>& armikCases() {
 // armframes_core reads its angles as armpose does: the same cases, its
 // result one array of three dimensions.
 const std::vector<Case>& casesOf(std::size_t deliverable) {
-  return deliverable == 2 ? armikCases() : cases();
+  return deliverable == 4 ? armikpathCases() : deliverable == 2 ? armikCases() : cases();
 }
 
 // The record of one object's life in a freshly loaded `mexFile`.
@@ -183,7 +219,8 @@ Lines withoutWrittenBits(Lines lines) {
 
 TEST(GoldenTrace, EveryCaseOfEachDeliverableMatchesItsPinnedTrace) {
   for (std::size_t d = 0; d < gOptions.mexFiles.size(); ++d) {
-    const bool solverBits = std::string(kDeliverables[d]) == "armik_core" && !kSolverBitsAreThePinnedOnes;
+    const std::string name = kDeliverables[d];
+    const bool solverBits = (name == "armik_core" || name == "armikpath_core") && !kSolverBitsAreThePinnedOnes;
     for (const Case& c : casesOf(d)) {
       SCOPED_TRACE(std::string(kDeliverables[d]) + " " + c.name);
       bool found = false;
@@ -248,13 +285,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool updating = !args.empty() && args.front() == "--update";
   if (updating) args.erase(args.begin());
-  if (args.size() < 5 || (updating && args.size() != 5)) {
+  if (args.size() < 6 || (updating && args.size() != 6)) {
     std::cerr << "usage: " << argv[0]
-              << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> <armframes_core> [<fixture>...]\n";
+              << " [--update] <traces folder> <armpose> <armvelmap> <armik_core> <armframes_core> <armikpath_core> [<fixture>...]\n";
     return 64;
   }
   gOptions.traces = args[0];
-  gOptions.mexFiles = {args[1], args[2], args[3], args[4]};
-  gOptions.fixtures.assign(args.begin() + 5, args.end());
+  gOptions.mexFiles = {args[1], args[2], args[3], args[4], args[5]};
+  gOptions.fixtures.assign(args.begin() + 6, args.end());
   return updating ? update() : RUN_ALL_TESTS();
 }

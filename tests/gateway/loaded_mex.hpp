@@ -1,8 +1,9 @@
 // loaded_mex.hpp — a built MEX file loaded for one test, with its function
-// object made; a one-line account of what the host saw in a call, and a check
-// of the data operations it made.
+// object made; the host's copies of a call's inputs; a one-line account of
+// what the host saw in a call, and a check of the data operations it made.
 #pragma once
 
+#include <standin/host.hpp>
 #include <standin/loader.hpp>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace gateway_test {
 
@@ -37,6 +39,18 @@ inline void expectOperations(const standin::HostReport& r, std::initializer_list
 
 // Loads one MEX file for one test and makes its object; the file is unloaded
 // again at the end, so each test starts with nothing looked up.
+// The host's copies of a call's inputs, alive as long as this.
+struct Inputs {
+  std::vector<standin::HostArray> held;
+  std::vector<matlab::abi::ArrayImpl*> raw;
+  explicit Inputs(const std::vector<standin::Value>& values) {
+    for (const standin::Value& v : values) {
+      held.push_back(standin::HostArray::make(v));
+      raw.push_back(held.back().get());
+    }
+  }
+};
+
 class Loaded {
  public:
   explicit Loaded(const std::string& path) : mex_(path) {

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 EXPECTED = ["matlab/armpose.mexa64", "matlab/armvelmap.mexa64", "matlab/private/armik_core.mexa64",
-            "matlab/private/armframes_core.mexa64",
+            "matlab/private/armframes_core.mexa64", "matlab/private/armikpath_core.mexa64",
             "host/mexrun", "host/libmex.so", "host/libMatlabDataArray.so"]
 
 

@@ -64,4 +64,9 @@ run $core "armik_core(eye(3))"
 # armframes' core: a 4x4x7 result, and the error of a short q.
 run matlab/private/armframes_core.mexa64 "armframes_core([0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
 run matlab/private/armframes_core.mexa64 "armframes_core([1; 2; 3])"
+# armik's core within limits, and armikpath's over two pages from q0.
+run $core "armik_core([0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1], [], [-pi pi; -pi pi; -pi pi; -pi pi; -2*pi 2*pi; -1 1])"
+path=matlab/private/armikpath_core.mexa64
+run $path "armikpath_core([[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1] eye(4)], 2, [0.1; -0.4; 0.3; 0.2; 0.5; -0.6])"
+run $path "armikpath_core(eye(4), 1, [], [1 -1; 0 0; 0 0; 0 0; 0 0; 0 0])"
 exit $status

@@ -24,9 +24,10 @@ import zipfile
 
 MEX = ["armpose.mexa64", "armpose.mexw64", "armvelmap.mexa64", "armvelmap.mexw64",
        "private/armik_core.mexa64", "private/armik_core.mexw64",
-       "private/armframes_core.mexa64", "private/armframes_core.mexw64"]
+       "private/armframes_core.mexa64", "private/armframes_core.mexw64",
+       "private/armikpath_core.mexa64", "private/armikpath_core.mexw64"]
 TEXT = ["armpose.m", "armvelmap.m", "armik.m", "private/armik_core.m", "armframes.m", "private/armframes_core.m",
-        "armplot.m", "armkin_selftest.m", "Contents.m", "README.md"]
+        "armplot.m", "armikpath.m", "private/armikpath_core.m", "armkin_selftest.m", "Contents.m", "README.md"]
 
 failures = []
 

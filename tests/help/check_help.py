@@ -12,7 +12,9 @@
   errors that carries one; armik's are those of its compiled core through
   mexrun, quoted in armik.m (whose help is its first comment block, after
   the function line) or, for what only the core says, in
-  private/armik_core.m, line breaks and indents aside.
+  private/armik_core.m, line breaks and indents aside; armikpath's
+  likewise through armikpath_core, in armikpath.m and
+  private/armikpath_core.m.
 - Contents.m carries MATLAB's version line with the project's version,
   the one mexrun --version prints, and lists the functions by their H1.
 """
@@ -79,6 +81,17 @@ ARMIK_BAD_CALLS = [
     ("not orthonormal", [], "armik_core([1.0061312 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])",
      "armkin:armik:notRotation"),
     ("a mirror", [], "armik_core([1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5; 0 0 0 1])", "armkin:armik:notRotation"),
+    ("lim single", [], "armik_core(eye(4), [], single(zeros(6,2)))", "armkin:armik:badClass"),
+    ("lim 6x1", [], "armik_core(eye(4), [], zeros(6,1))", "armkin:armik:badSize"),
+    ("lim 7x2", [], "armik_core(eye(4), [], zeros(7,2))", "armkin:armik:badSize"),
+    ("lim 6x3", [], "armik_core(eye(4), [], zeros(6,3))", "armkin:armik:badSize"),
+    ("lim NaN", [], "armik_core(eye(4), [], [-1 1; -1 1; NaN 2; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim reversed", [], "armik_core(eye(4), [], [-1 1; -1 1; 1 -1; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim half-infinite", [], "armik_core(eye(4), [], [-1 1; -1 1; 0 Inf; -1 1; -1 1; -1 1])",
+     "armkin:armik:badLimits"),
+    ("lim too far", [], "armik_core(eye(4), [], [-1 1; -1 1; 1e4 2e4; -1 1; -1 1; -1 1])", "armkin:armik:badLimits"),
+    ("lim too wide", [], "armik_core(eye(4), [], [-1 1; -1 1; -7 7.1; -1 1; -1 1; -1 1])",
+     "armkin:armik:badLimits"),
 ]
 
 failures = []
@@ -237,17 +250,53 @@ def flat(text):
 
 def armik_documented(front_end_help, core_help):
     """Whether a message of armik's core is quoted: whole in armik.m, or
-    its first half (what the input must be) there and the rest, what the
-    input is, after another first half there ("T must be ...; T is ...")
-    or in private/armik_core.m."""
+    its first half (what the input must be) there or in the core's help
+    (what only the core takes, armikpath's N) and the rest, what the input
+    is, after another first half there ("T must be ...; T is ...") or in
+    the core's help."""
     front, core = flat(front_end_help), flat(core_help)
 
     def documented(message):
         if message in front or message in core:
             return True
         must, sep, rest = message.partition("; ")
-        return bool(sep) and must in front and (rest in core or f"; {rest}" in front)
+        return bool(sep) and (must in front or must in core) and (rest in core or f"; {rest}" in front)
     return documented
+
+
+# armikpath's, through its compiled core (the pages side by side, then N):
+# the message of each refusal the core can give, quoted in armikpath.m or,
+# for what only the core says, in private/armikpath_core.m.
+PATH_T = "[1 0 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1]"
+ARMIKPATH_BAD_CALLS = [
+    ("no input", [], "armikpath_core()", "armkin:armikpath:notEnoughInputs"),
+    ("N missing", [], "armikpath_core(eye(4))", "armkin:armikpath:notEnoughInputs"),
+    ("a fifth input", [], f"armikpath_core({PATH_T}, 1, [], [], 1)", "armkin:armikpath:tooManyInputs"),
+    ("N not whole", [], f"armikpath_core([{PATH_T} {PATH_T}], 2.5)", "armkin:armikpath:badSize"),
+    ("N of another class", [], f"armikpath_core({PATH_T}, 'a')", "armkin:armikpath:badClass"),
+    ("N a pair", [], f"armikpath_core({PATH_T}, [1 1])", "armkin:armikpath:badSize"),
+    ("N empty", [], f"armikpath_core({PATH_T}, [])", "armkin:armikpath:badSize"),
+    ("N above the pages", [], f"armikpath_core([{PATH_T} {PATH_T}], 3)", "armkin:armikpath:badSize"),
+    ("T wider than N pages", [], f"armikpath_core([{PATH_T} {PATH_T}], 1)", "armkin:armikpath:badSize"),
+    ("T with a fifth row", [], f"armikpath_core([{PATH_T}; 0 0 0 1], 1)", "armkin:armikpath:badSize"),
+    ("T single", [], f"armikpath_core(single({PATH_T}), 1)", "armkin:armikpath:badClass"),
+    ("T empty", [], "armikpath_core([], 1)", "armkin:armikpath:badSize"),
+    ("T three dimensions", [], "armikpath_core(zeros(4,4,2), 2)", "armkin:armikpath:badSize"),
+    ("page 2 transposed", [], "armikpath_core([eye(4) [0.5490889722519167 0.48319936288465776 0.6819235120299013 "
+     "0.4681705893302326; -0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; "
+     "-0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]'], 2)",
+     "armkin:armikpath:badLastRow"),
+    ("NaN in page 3", [], f"armikpath_core([eye(4) eye(4) [1 0 0 0; 0 1 0 NaN; 0 0 1 0; 0 0 0 1]], 3)",
+     "armkin:armikpath:nonFinite"),
+    ("page 3 not a rotation", [], f"armikpath_core([eye(4) eye(4) [1 1e-4 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1]], 3)",
+     "armkin:armikpath:notRotation"),
+    ("page 2 a mirror", [], f"armikpath_core([eye(4) [1 0 0 0.2; 0 1 0 0.1; 0 0 -1 0.5; 0 0 0 1]], 2)",
+     "armkin:armikpath:notRotation"),
+    ("q0 Inf", [], f"armikpath_core({PATH_T}, 1, [0; 0; 0; Inf; 0; 0])", "armkin:armikpath:nonFinite"),
+    ("lim reversed", [], f"armikpath_core({PATH_T}, 1, [], [-1 1; -1 1; 1 -1; -1 1; -1 1; -1 1])",
+     "armkin:armikpath:badLimits"),
+    ("no output slot", ["--outputs", "0"], f"armikpath_core({PATH_T}, 1)", ""),
+]
 
 
 def check_readme(args, readme):
@@ -301,6 +350,7 @@ def main():
     parser.add_argument("--armpose", required=True)
     parser.add_argument("--armvelmap", required=True)
     parser.add_argument("--armik", required=True)
+    parser.add_argument("--armikpath", required=True)
     parser.add_argument("--folder", required=True, help="the configured help folder")
     parser.add_argument("--version", required=True)
     parser.add_argument("--emulator", action="append",
@@ -332,6 +382,16 @@ def main():
         with open(f"{args.folder}/{name}.m", encoding="utf-8", newline="") as f:
             first = next(line for line in f if line.startswith("%"))
         h1[name] = first.rstrip("\n").split("  ", 1)[-1]
+    with open(f"{args.folder}/armikpath.m", encoding="utf-8", newline="") as f:
+        text = help_block(f.read())
+    with open(f"{args.folder}/private/armikpath_core.m", encoding="utf-8", newline="") as f:
+        core_text = f.read()
+    h1["armikpath"] = text.split("\n", 1)[0].split("  ", 1)[-1]
+    check_help_form("armikpath", text, "armik")
+    check_help_form("armikpath_core", core_text, "armikpath")
+    if not args.no_error_calls:
+        check_errors(args, "armikpath", text, ARMIKPATH_BAD_CALLS, "armikpath_core",
+                     armik_documented(text, core_text))
     with open(f"{args.folder}/README.md", encoding="utf-8") as f:
         check_readme(args, f.read())
     with open(f"{args.folder}/Contents.m", encoding="utf-8") as f:

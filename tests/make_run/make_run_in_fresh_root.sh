@@ -84,16 +84,22 @@ echo "make run: $(echo "$start $end" | awk '{ printf "%.1f", $2 - $1 }') s;" \
 
 # Every result, each as this build prints it for the same call. armik's
 # line names its T; the call made is armik_core(RUN_T), armik's compiled
-# core, with both outputs named.
+# core, with both outputs named; armikpath's likewise armikpath_core over
+# RUN_PATH from RUN_POSE, with three.
 calls=$(sed -n 's/^>> //p' "$work/out.txt")
-for name in armpose armvelmap '\[Q, err\] = armik'; do
+for name in armpose armvelmap '\[Q, err\] = armik' '\[Q, err, step\] = armikpath'; do
   echo "$calls" | grep -q "^$name(" || { echo "FAIL: no $name call in the output"; exit 1; }
 done
 run_t=$(sed -n 's/^RUN_T := //p' "$source_dir/Makefile")
+run_path=$(sed -n 's/^RUN_PATH := //p' "$source_dir/Makefile")
+run_pose=$(sed -n 's/^RUN_POSE := //p' "$source_dir/Makefile")
 failed=0
 echo "$calls" | while IFS= read -r call; do
   shown=$(awk -v c=">> $call" '$0 == c { on = 1; next } /^>> / { on = 0 } on' "$work/out.txt")
   case $call in
+    "[Q, err, step] = armikpath(T, q)"*)
+      expected=$("$build/stand_in_host/mexrun" --outputs 3 "$build/mex/armikpath_core.mexa64" \
+                 "[Q, err, step] = armikpath_core($run_path, 10, $run_pose)" 2>&1) ;;
     "[Q, err] = armik(T)"*)
       expected=$("$build/stand_in_host/mexrun" --outputs 2 "$build/mex/armik_core.mexa64" \
                  "[Q, err] = armik_core($run_t)" 2>&1) ;;

@@ -3,7 +3,9 @@
 
 `make run` hands armik's core the literal RUN_T as the pose of RUN_POSE:
 checks, bit for bit through mexrun --hex, that RUN_T is armpose(RUN_POSE),
-all four rows, so that a change of one without the other is caught.
+all four rows, so that a change of one without the other is caught; and
+that RUN_PATH, armikpath's 10 pages side by side, is RUN_T with T(1,4) moved
+by -0.05*k/9 on page k, bit for bit.
 """
 import argparse
 import re
@@ -39,6 +41,16 @@ def main():
     if given != T:
         sys.exit(f"RUN_T {given} is not armpose(RUN_POSE) {T}")
     print("RUN_T is armpose(RUN_POSE), bit for bit")
+    path = [[float(x) for x in row.split()] for row in variable(makefile, "RUN_PATH").strip("[]").split(";")]
+    pages = []
+    for k in range(10):
+        page = [row[:] for row in T]
+        page[0][3] = T[0][3] - 0.05 * k / 9
+        pages.append(page)
+    want = [sum((page[r] for page in pages), []) for r in range(4)]
+    if path != want:
+        sys.exit(f"RUN_PATH {path} is not the 10 poses from RUN_T along -x {want}")
+    print("RUN_PATH is the line of 10 poses from RUN_T, bit for bit")
 
 
 if __name__ == "__main__":

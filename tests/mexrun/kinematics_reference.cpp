@@ -10,8 +10,14 @@
 //
 //   mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]
 //
+// or the same within joint limits, armik_core(T, [] or r, lim), lim's rows
+// [lower upper] given as l1 u1 ... l6 u6:
+//
+//   mexrun_kinematics_reference within q1 ... q6 [r1 ... r6] l1 u1 ... l6 u6
+//
 // Angles are decimals, NaN, Inf or -Inf, read as mexrun reads them.
 #include <armkin/jacobian.hpp>
+#include <armkin/joint_limits.hpp>
 #include <armkin/joint_solutions.hpp>
 #include <armkin/link_frames.hpp>
 #include <armkin/pose.hpp>
@@ -66,20 +72,36 @@ std::string column(const armkin::JointVector& q) {
 }
 
 // The call of armik's compiled core at the pose of q, all four rows, then
-// its one output, Q.
-void printSolutions(const armkin::JointVector& q, const armkin::JointVector* reference) {
+// its one output, Q; with limits, every column within them.
+void printSolutions(const armkin::JointVector& q, const armkin::JointVector* reference,
+                    const armkin::JointLimits* limits) {
   const armkin::PoseMatrix T = armkin::computeEndEffectorPose(q);
   std::string out = "armik_core([";
   for (int r = 1; r <= 4; ++r) {
     for (int c = 1; c <= 4; ++c) out += (c == 1 ? (r == 1 ? "" : "; ") : " ") + mexrun::formatShortest(T(r, c));
   }
-  out += "]" + (reference != nullptr ? ", " + column(*reference) : std::string()) + ")\n";
-  const armkin::JointSolutions s =
-      reference != nullptr ? armkin::computeJointSolutions(T, *reference) : armkin::computeJointSolutions(T);
-  out += "out1 = 6x" + std::to_string(s.count) + " double\n";
-  for (int r = 0; r < 6 && s.count > 0; ++r) {
-    for (int k = 0; k < s.count; ++k) {
-      const armkin::JointVector& x = s.q[std::size_t(k)];
+  out += "]";
+  if (reference != nullptr) {
+    out += ", " + column(*reference);
+  } else if (limits != nullptr) {
+    out += ", []";
+  }
+  if (limits != nullptr) {
+    out += ", [";
+    for (int j = 0; j < 6; ++j) {
+      out += (j == 0 ? "" : "; ") + mexrun::formatShortest(limits->lower[j]) + " " +
+             mexrun::formatShortest(limits->upper[j]);
+    }
+    out += "]";
+  }
+  out += ")\n";
+  const armkin::JointColumns s =
+      armkin::computeJointSolutionsWithin(T, reference, limits != nullptr ? *limits : armkin::unlimited());
+  const std::size_t count = s.q.size();
+  out += "out1 = 6x" + std::to_string(count) + " double\n";
+  for (int r = 0; r < 6 && count > 0; ++r) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const armkin::JointVector& x = s.q[k];
       const double rows[] = {x.q1, x.q2, x.q3, x.q4, x.q5, x.q6};
       out += (k == 0 ? "" : " ") + mexrun::formatHex(rows[r]);
     }
@@ -91,15 +113,17 @@ void printSolutions(const armkin::JointVector& q, const armkin::JointVector* ref
 }  // namespace
 
 int main(int argc, char** argv) {
-  double q[12];
+  double q[24];
   const std::string what = argc > 1 ? argv[1] : "";
   const int angles = argc - 2;
-  bool ok = angles == 6 || (what == "solutions" && angles == 12);
+  bool ok = (angles == 6 && what != "within") || (what == "solutions" && angles == 12) ||
+            (what == "within" && (angles == 18 || angles == 24));
   for (int k = 0; ok && k < angles; ++k) ok = angle(argv[k + 2], q[k]);
-  if (!ok || (what != "pose" && what != "jacobian" && what != "frames" && what != "solutions")) {
+  if (!ok || (what != "pose" && what != "jacobian" && what != "frames" && what != "solutions" && what != "within")) {
     std::fprintf(stderr,
                  "usage: mexrun_kinematics_reference pose|jacobian|frames q1 q2 q3 q4 q5 q6\n"
-                 "       mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]\n");
+                 "       mexrun_kinematics_reference solutions q1 ... q6 [r1 ... r6]\n"
+                 "       mexrun_kinematics_reference within q1 ... q6 [r1 ... r6] l1 u1 ... l6 u6\n");
     return 64;
   }
   const armkin::JointVector joints{q[0], q[1], q[2], q[3], q[4], q[5]};
@@ -110,8 +134,15 @@ int main(int argc, char** argv) {
   } else if (what == "frames") {
     printFrames(armkin::computeLinkFrames(joints));
   } else {
+    const bool withReference = angles == 12 || angles == 24;
     const armkin::JointVector reference{q[6], q[7], q[8], q[9], q[10], q[11]};
-    printSolutions(joints, angles == 12 ? &reference : nullptr);
+    armkin::JointLimits limits = armkin::unlimited();
+    const double* bounds = q + (withReference ? 12 : 6);
+    for (int j = 0; j < 6; ++j) {
+      limits.lower[j] = bounds[2 * j];
+      limits.upper[j] = bounds[2 * j + 1];
+    }
+    printSolutions(joints, withReference ? &reference : nullptr, what == "within" ? &limits : nullptr);
   }
   return 0;
 }

@@ -134,10 +134,10 @@ def main():
         if case.reference:
             what, angles = case.reference[0], case.reference[1:]
             function = {"pose": "armpose", "jacobian": "armvelmap", "frames": "armframes_core",
-                        "solutions": "armik_core"}[what]
+                        "solutions": "armik_core", "within": "armik_core"}[what]
             call = f"{function}([{'; '.join(angles)}])"
             code, want_out, want_err = run(reference + [what] + angles)
-            if what == "solutions":  # the helper writes the call, T to the last bit
+            if what in ("solutions", "within"):  # the helper writes the call, T to the last bit
                 call, _, want_out = want_out.partition("\n")
             command = mexrun + ["--hex", os.path.join(opts.mex_dir, f"{function}.{opts.ext}"), call]
             if code != 0 or want_err:

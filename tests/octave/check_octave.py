@@ -24,11 +24,16 @@ In one Octave session it then checks:
     every reference row (armik's T to the last bit, written by the
     kinematics reference helper), equals `mexrun --hex` on the MATLAB
     edition bit for bit: armik's Q with one output and with two, and err;
+    armikpath's (armikpath_core(X, N, ...) in the table is
+    armikpath(reshape(X, 4, 4, N), ...) here) Q with one output, and Q,
+    err, step and sigma with four;
   - the wrong inputs a new user gives armik, each refused with its
     identifier and exactly its message;
   - many further angle vectors, NaN, Inf, huge and subnormal angles among
-    them, and armik at the poses of random angles, some with q0, some with
-    an entry of the rotation moved, bit for bit against `mexrun --hex`;
+    them, armik at the poses of random angles, some with q0, some with
+    an entry of the rotation moved, and armikpath over short paths of such
+    poses, some from q0, some within limits, bit for bit against
+    `mexrun --hex`;
   - armframes (the M front end over the package's private oct-file) on the
     table's frames rows and on random angles, bit for bit against `mexrun
     --hex` on the MATLAB edition's armframes_core, all seven pages;
@@ -45,7 +50,7 @@ In one Octave session it then checks:
   - armik.m over a stand-in core that refuses as the MEX core does (it
     cannot see a class or size) names the class or size itself, and passes
     the core's other refusals on as they are;
-  - armkin_selftest returns true and prints "24 of 24 checks passed" (its
+  - armkin_selftest returns true and prints "25 of 25 checks passed" (its
     armik checks included), and returns false, with FAIL lines, against
     deliberately wrong functions.
 """
@@ -60,16 +65,17 @@ import sys
 import tempfile
 
 FUNCTIONS = {"pose": "armpose", "jacobian": "armvelmap", "frames": "armframes", "solutions": "armik"}
-NAMES = ["armpose", "armvelmap", "armik"]
+NAMES = ["armpose", "armvelmap", "armik", "armikpath"]
 # M front ends over a private compiled core of the same name with _core:
 # compared through mexrun with that core.
-FRONT_ENDS = ["armik", "armframes"]
+FRONT_ENDS = ["armik", "armikpath", "armframes"]
 # The M-code whose own tests (%!) run here.
 M_NAMES = ["armframes", "armplot"]
-SELFTEST_CHECKS = 24
+SELFTEST_CHECKS = 25
 # armik's refusals whose text only the M front end can write (it names the
 # class or size); the core's agrees up to "; ".
-FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize")
+FORM_IDENTIFIERS = ("armkin:armik:badClass", "armkin:armik:badSize", "armkin:armikpath:badClass",
+                    "armkin:armikpath:badSize")
 failures = []
 
 
@@ -123,26 +129,49 @@ def read_cases(path, reference):
     for c in cases:
         if c["reference"]:
             what, angles = c["reference"][0], c["reference"][1:]
-            if what == "solutions":
-                plain.append((c["name"], solutions_call(reference, angles), None))
+            if what in ("solutions", "within"):
+                plain.append((c["name"], solutions_call(reference, angles, what), None))
             else:
                 plain.append((c["name"], f"{FUNCTIONS[what]}([{'; '.join(angles)}])", None))
             continue
         args = c["args"] or []
-        if len(args) == 4 and args[0] == "--outputs" and args[1] in ("1", "2"):
+        if len(args) == 4 and args[0] == "--outputs" and args[1] in ("1", "2", "3", "4"):
             args = args[2:]  # the output count: every call here is made with one and with two
         if len(args) != 2 or args[0].startswith("-"):
             continue  # options of mexrun's own, or not a call of ours
-        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap|armik_core)\.\{ext\}", args[0])
+        match = re.fullmatch(r"\{mex\}/(armpose|armvelmap|armik_core|armikpath_core)\.\{ext\}", args[0])
         if not match or not args[1].lstrip().startswith(match.group(1)) or c["exit"] not in (0, 1):
             continue
-        plain.append((c["name"], octave_call(args[1].strip()), error_of(c["stderr"]) if c["exit"] == 1 else None))
+        expected = error_of(c["stderr"]) if c["exit"] == 1 else None
+        if match.group(1) == "armikpath_core" and expected and (
+                expected[0].endswith(("badClass", "badSize", "notEnoughInputs")) and
+                expected[1].startswith(("armikpath: T ", "armikpath: N ")) or expected[0].endswith("badLastRow")):
+            continue  # what armikpath.m passes its core is never of that form
+        plain.append((c["name"], octave_call(args[1].strip()), expected))
     return plain
+
+
+def split_first(arguments):
+    """(first argument, the rest with its comma) of an argument list's text."""
+    depth = 0
+    for k, ch in enumerate(arguments):
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            return arguments[:k], arguments[k:]
+    return arguments, ""
 
 
 def octave_call(call):
     """The call in Octave: armik_core(...), the core as mexrun calls it, is
-    armik(...)."""
+    armik(...); armikpath_core(X, N, ...), the pages side by side, is
+    armikpath(reshape(X, 4, 4, N), ...)."""
+    if call.startswith("armikpath_core(") and call.endswith(")"):
+        pages, rest = split_first(call[len("armikpath_core("):-1])
+        count, rest = split_first(rest[1:].lstrip())
+        return f"armikpath(reshape({pages}, 4, 4, {count.strip()}){rest})"
     return "armik" + call[len("armik_core"):] if call.startswith("armik_core") else call
 
 
@@ -150,15 +179,19 @@ def mexrun_call(call):
     """(MEX file stem, call) of the MATLAB edition for a call made in Octave:
     an M front end's is its compiled core's."""
     name = call.split("(")[0].strip()
+    path = re.fullmatch(r"armikpath\(reshape\((.*), 4, 4, (\d+)\)(.*)\)", call)
+    if path:
+        return "armikpath_core", f"armikpath_core({path.group(1)}, {path.group(2)}{path.group(3)})"
     if name in FRONT_ENDS:
         return f"{name}_core", f"{name}_core" + call[len(name):]
     return name, call
 
 
-def solutions_call(reference, angles):
-    """armik's call at the pose of the angles (and the reference after
-    them), T written to the last bit by the kinematics reference helper."""
-    done = subprocess.run([reference, "solutions"] + [str(a) for a in angles], capture_output=True, text=True,
+def solutions_call(reference, angles, what="solutions"):
+    """armik's call at the pose of the angles (and the reference, and for
+    "within" the limits, after them), T written to the last bit by the
+    kinematics reference helper."""
+    done = subprocess.run([reference, what] + [str(a) for a in angles], capture_output=True, text=True,
                           check=False, timeout=60)
     if done.returncode != 0 or not done.stdout.startswith("armik_core("):
         fail(f"the kinematics reference failed on {angles}: {done.stderr.strip()}")
@@ -194,7 +227,24 @@ FURTHER_CALLS = [
     "armik(eye(4), zeros(6,1,2))", "armik(eye(4), [])", "armik(eye(4), zeros(5,1))", "armik(eye(4), zeros(7,1))",
     "armik(eye(4), sparse(zeros(6,1)))", "armik(eye(4), {zeros(6,1)})", "armik(eye(4), zeros(1,6))",
     "armik(eye(4), zeros(6,2))", "armik(eye(4), zeros(2,3))", "armik(eye(4), zeros(0,6))",
-    "armik(eye(4), 1, 2)", "armik(eye(4), zeros(6,1), 'limits', 3)",
+    "armik(eye(4), 1, 2)", "armik(eye(4), zeros(6,1), 'limits', 3)", "armik(eye(4), [], zeros(6,2))",
+    "armik(eye(4), [], zeros(7,2))", "armik(eye(4), [], zeros(6,2,2))", "armik(eye(4), [], {zeros(6,2)})",
+    "armik(eye(4), [], complex(zeros(6,2)))", "armik(eye(4), [], sparse(zeros(6,2)))",
+    "armik(eye(4), [], [-Inf(6,1) Inf(6,1)])", "armik(eye(4), [], [-1e4 -1e4; zeros(5,2)])",
+    "armik(eye(4), [], [Inf Inf; zeros(5,2)])", "armik(eye(4), [], [Inf -Inf; zeros(5,2)])",
+    "armik(eye(4), [], [-2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi; -2*pi 2*pi])",
+    # armikpath: gaps (out of reach, or no solution within lim) and the
+    # path resumed after them.
+    "armikpath(reshape([eye(4) [0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; "
+    "-0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 "
+    "0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1] eye(4)], 4, 4, 3), zeros(6,1))",
+    "armikpath(reshape([[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; "
+    "-0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 "
+    "0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1] [1 0 0 3; 0 1 0 0; 0 0 1 0.5; 0 0 0 1] "
+    "[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.4681705893302326; "
+    "-0.26819653438515106 0.8746485480568335 -0.40380754862417784 -0.06266906546466347; -0.7915629599059877 "
+    "0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]], 4, 4, 3), [], "
+    "[-Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -1 0])",
     "armik([1 0 0 -Inf; 0 1 0 NaN; 0 0 1 0.5; 0 0 0 1])",
     "armik([1 0 0 0; 0 1 0 0; 0 0 1 Inf; 0 0 0 1], [NaN; 0; 0; 0; 0; 0])",
     "armik([NaN 0 0 0; 0 1 0 0; 0 0 1 0.5; 0 0 0 1], [0; 0; 0; 0; 0; Inf])",
@@ -216,10 +266,23 @@ SAMPLE_T = ("[0.5490889722519167 0.48319936288465776 0.6819235120299013 0.468170
             "-0.7915629599059877 0.038836749219445355 0.6098522668769361 0.7959102521469844; 0 0 0 1]")
 SAMPLE_Q = "[0.1; -0.4; 0.3; 0.2; 0.5; -0.6]"
 T_FORM = "armik: T must be a 4-by-4 real double matrix with last row [0 0 0 1]; "
+LIM_FORM = "armik: lim must be a 6-by-2 real double matrix [lower upper] in radians; "
 NEW_USER_CALLS = [
     (f"armik({SAMPLE_T}')", "armkin:armik:badLastRow", T_FORM + "T(4,:) is [0.468 -0.0627 0.796 1]."),
     (f"armik({SAMPLE_T}, {SAMPLE_Q}, -pi * ones(6,1), pi * ones(6,1))", "armkin:armik:tooManyInputs",
-     "armik: 4 inputs given: armik takes T and, optionally, q0; joint limits are not among its inputs."),
+     "armik: 4 inputs given: armik takes T and, optionally, q0 and lim."),
+    (f"armik({SAMPLE_T}, [], [-pi pi])", "armkin:armik:badSize", LIM_FORM + "lim is 1-by-2."),
+    (f"armik({SAMPLE_T}, [], [-pi * ones(6,1), pi * ones(6,1)]')", "armkin:armik:badSize",
+     LIM_FORM + "lim is 2-by-6."),
+    (f"armik({SAMPLE_T}, [], zeros(6,3))", "armkin:armik:badSize", LIM_FORM + "lim is 6-by-3."),
+    (f"armik({SAMPLE_T}, [], single(zeros(6,2)))", "armkin:armik:badClass", LIM_FORM + "lim is single."),
+    (f"armik({SAMPLE_T}, [], [])", "armkin:armik:badSize", LIM_FORM + "lim is 0-by-0."),
+    (f"armik({SAMPLE_T}, {SAMPLE_Q}, repmat([pi -pi], 6, 1))", "armkin:armik:badLimits",
+     "armik: lim(1,:) is [3.14 -3.14]: lower is above upper."),
+    (f"armik({SAMPLE_T}, [], [-Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -Inf Inf; -7 7.1])", "armkin:armik:badLimits",
+     "armik: lim(6,:) is [-7 7.1]: it spans 14.1 rad, more than 4*pi (12.6): at most two turns per limited joint."),
+    (f"armik({SAMPLE_T}, [], [-Inf Inf; -Inf Inf; 0 Inf; -1 1; -1 1; -1 1])", "armkin:armik:badLimits",
+     "armik: lim(3,:) is [0 Inf], half-infinite: a joint is either limited on both sides or [-Inf Inf]."),
     ("armik(eye(3))", "armkin:armik:badSize", T_FORM + "T is 3-by-3."),
     (f"armik({SAMPLE_Q})", "armkin:armik:badSize", T_FORM + "T is 6-by-1."),
     (f"armik(single({SAMPLE_T}))", "armkin:armik:badClass", T_FORM + "T is single."),
@@ -236,6 +299,35 @@ NEW_USER_CALLS = [
     ("armik([1 1e-4 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1])", "armkin:armik:notRotation",
      "armik: T(1:3,1:3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, "
      "e.g. [U,~,V] = svd(R); R = U*V'."),
+]
+
+
+P_FORM = ("armikpath: T must be a 4-by-4-by-N real double array, N >= 1, with last row [0 0 0 1] on every "
+          "page; ")
+SAMPLE_PATH = f"repmat({SAMPLE_T}, [1 1 3])"
+NEW_USER_CALLS += [
+    ("armikpath(zeros(3,3,2))", "armkin:armikpath:badSize", P_FORM + "T is 3-by-3-by-2."),
+    ("armikpath(zeros(4,8))", "armkin:armikpath:badSize", P_FORM + "T is 4-by-8."),
+    ("armikpath(zeros(4,4,0))", "armkin:armikpath:badSize", P_FORM + "T is 4-by-4-by-0."),
+    (f"armikpath(single({SAMPLE_PATH}))", "armkin:armikpath:badClass", P_FORM + "T is single."),
+    (f"armikpath({{{SAMPLE_T}}})", "armkin:armikpath:badClass", P_FORM + "T is cell."),
+    (f"armikpath(cat(3, {SAMPLE_T}, {SAMPLE_T}'))", "armkin:armikpath:badLastRow",
+     P_FORM + "T(4,:,2) is [0.468 -0.0627 0.796 1]."),
+    (f"armikpath({SAMPLE_PATH}, zeros(6,2))", "armkin:armikpath:badSize",
+     "armikpath: q0 must be a real double vector of 6 joint angles, or []; q0 is 6-by-2."),
+    (f"armikpath({SAMPLE_PATH}, [], [-pi pi])", "armkin:armikpath:badSize",
+     "armikpath: lim must be a 6-by-2 real double matrix [lower upper] in radians; lim is 1-by-2."),
+    (f"armikpath({SAMPLE_PATH}, [], repmat([-Inf Inf], 6, 1), 1)", "armkin:armikpath:tooManyInputs",
+     "armikpath: 4 inputs given: armikpath takes T and, optionally, q0 and lim."),
+    ("armikpath()", "armkin:armikpath:notEnoughInputs",
+     "armikpath: T is missing: armikpath needs 4-by-4-by-N poses T, e.g. "
+     "armikpath(cat(3, armpose(q1), armpose(q2)))."),
+    (f"armikpath(cat(3, {SAMPLE_T}, {SAMPLE_T}, [1 1e-4 0 0.2; 0 1 0 0.1; 0 0 1 0.5; 0 0 0 1]))",
+     "armkin:armikpath:notRotation",
+     "armikpath: T(:,:,3) is not a rotation: max |R'R - I| is 0.0001, more than 1e-05; orthonormalize it first, "
+     "e.g. [U,~,V] = svd(R); R = U*V'."),
+    (f"armikpath({SAMPLE_PATH}, {SAMPLE_Q}, [0 1; 1 -1; zeros(4,2)])", "armkin:armikpath:badLimits",
+     "armikpath: lim(2,:) is [1 -1]: lower is above upper."),
 ]
 
 
@@ -295,12 +387,32 @@ def random_calls(args, count):
             rows[r][c] = repr(float(rows[r][c]) + rng.choice([1e-13, -4e-10, 3e-9, 0.02]))
             call = f"armik([{'; '.join(' '.join(row) for row in rows)}]{match.group(2)})"
         calls.append(with_outcome(args, f"random armik {k}", call))
+    # armikpath over a few poses of random angles near each other, some from
+    # q0, some within limits, bit for bit (Q, err, step, sigma).
+    for k in range(count // 30):
+        base = [rng.uniform(-3.0, 3.0) for _ in range(6)]
+        pages = []
+        for _ in range(1 + k % 4):
+            q = [x + rng.uniform(-0.05, 0.05) for x in base]
+            pages.append(re.fullmatch(r"armik\((\[[^\]]*\])\)", solutions_call(args.reference, q)).group(1))
+        flat = "[" + " ".join(pages) + "]"
+        call = f"armikpath(reshape({flat}, 4, 4, {len(pages)})"
+        if k % 2 == 1:
+            call += f", [{'; '.join(repr(x) for x in base)}]"
+        elif k % 3 == 0:
+            call += ", []"
+        if k % 3 == 0:
+            call += ", [-pi pi; -Inf Inf; -2 2; -Inf Inf; -2*pi 2*pi; -4 4]"
+        calls.append(with_outcome(args, f"random armikpath {k}", call + ")"))
     return calls
 
 
 def outputs_of(name):
     """The outputs a call is made with in Octave and compared: armik's Q
-    with one output asked for, then Q and err with two."""
+    with one output asked for, then Q and err with two; armikpath's Q, then
+    Q, err, step and sigma."""
+    if name == "armikpath":
+        return ["out1", "out1", "out2", "out3", "out4"]
     return ["out1", "out1", "out2"] if name == "armik" else ["out1"]
 
 
@@ -388,7 +500,9 @@ def octave_script(calls, help_names, wrong_calls):
            "  printf('\\n');",
            "end"]
     for index, (_, call, _) in enumerate(calls):
-        if call.startswith("armik"):
+        if call.startswith("armikpath"):
+            body = f"R = {call}; [R2, E, S, G] = {call}; show('case{index}', R, R2, E, S, G);"
+        elif call.startswith("armik"):
             body = f"R = {call}; [R2, E] = {call}; show('case{index}', R, R2, E);"
         else:
             body = f"R = {call}; show('case{index}', R);"

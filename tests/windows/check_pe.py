@@ -8,7 +8,8 @@ KIND is one of
            mexGetFunctionImpl and mexDestroyFunctionImpl from libmex.dll,
            get_function_ptr from libMatlabDataArray.dll, sin and cos from the
            Universal CRT's math API set, and otherwise Windows system DLLs
-  solver   the same, with atan2 from the math API set too (armik_core)
+  solver   the same, with atan2 from the math API set too (armik_core,
+           armikpath_core)
   libmex   the stand-in libmex.dll: exports the two libmex functions
   data     the stand-in libMatlabDataArray.dll: exports get_function_ptr
   program  an executable of the stand-in host

@@ -17,6 +17,8 @@ set(ARMKIN_MEX_VERSION_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../mex.version"
     CACHE INTERNAL "The export list of every MEX file")
 set(ARMKIN_MEX_CHECK "${CMAKE_CURRENT_LIST_DIR}/../check-mex-file"
     CACHE INTERNAL "The check of every linked Linux MEX file")
+set(ARMKIN_MEX_LENGTH_ERROR "${CMAKE_CURRENT_LIST_DIR}/../../mex/vector_length_error.cpp"
+    CACHE INTERNAL "std::vector's one runtime thrower, for a MEX file that carries the runtime statically")
 
 function(add_mex_function name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
@@ -64,6 +66,9 @@ function(add_mex_function name)
     # rely on.
     if(NOT ARMKIN_SANITIZE)
       target_link_options(${name} PRIVATE -static-libstdc++)
+      # The kinematics' std::vector reaches the runtime's length-error
+      # thrower, whose archive member needs glibc 2.36: ours stands in.
+      target_sources(${name} PRIVATE ${ARMKIN_MEX_LENGTH_ERROR})
       # Every link of an optimised build is checked: the five exports, no
       # C++ runtime needed, no glibc version above the ceiling. A file that
       # fails is removed, so the next build cannot take it for up to date.
