@@ -48,21 +48,6 @@ bool certify(const PoseMatrix& T, const JointLimits& limits, JointVector& q, dou
   return true;
 }
 
-double distanceSquared(const JointVector& a, const JointVector& b) noexcept {
-  double sum = 0.0;
-  for (int k = 0; k < 6; ++k) {
-    const double d = angles(a)[k] - angles(b)[k];
-    sum += d * d;
-  }
-  return sum;
-}
-
-bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
-  for (int k = 0; k < 6; ++k)
-    if (angles(a)[k] != angles(b)[k]) return angles(a)[k] < angles(b)[k];
-  return false;
-}
-
 }  // namespace
 
 JointLimits unlimited() noexcept {
@@ -151,10 +136,11 @@ JointColumns computeJointSolutionsWithin(const PoseMatrix& T, const JointVector*
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (reference) {
-      const double da = distanceSquared(out.q[a], *reference), db = distanceSquared(out.q[b], *reference);
+      const double da = detail::distanceSquared(out.q[a], *reference);
+      const double db = detail::distanceSquared(out.q[b], *reference);
       if (da != db) return da < db;
     }
-    return lexicographicLess(out.q[a], out.q[b]);
+    return detail::lexicographicLess(out.q[a], out.q[b]);
   });
   JointColumns sorted;
   sorted.q.reserve(order.size());

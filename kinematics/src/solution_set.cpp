@@ -62,20 +62,6 @@ JointVector wrapAll(const JointVector& q, const JointVector* reference) noexcept
   return w;
 }
 
-double distanceSquared(const JointVector& a, const JointVector& b) noexcept {
-  double sum = 0.0;
-  for (int k = 0; k < 6; ++k) {
-    const double d = angles(a)[k] - angles(b)[k];
-    sum += d * d;
-  }
-  return sum;
-}
-
-bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
-  for (int k = 0; k < 6; ++k)
-    if (angles(a)[k] != angles(b)[k]) return angles(a)[k] < angles(b)[k];
-  return false;
-}
 
 // Two columns of one valley: at a singular pose the solutions that meet
 // there form a thin valley of near-solutions, and the candidates polished
@@ -245,6 +231,21 @@ void store(const JointVector& q, double (&a)[6]) noexcept {
 }  // namespace
 
 static_assert(sizeof(JointVector) == 6 * sizeof(double), "JointVector is six packed doubles");
+
+double distanceSquared(const JointVector& a, const JointVector& b) noexcept {
+  double sum = 0.0;
+  for (int k = 0; k < 6; ++k) {
+    const double d = angles(a)[k] - angles(b)[k];
+    sum += d * d;
+  }
+  return sum;
+}
+
+bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept {
+  for (int k = 0; k < 6; ++k)
+    if (angles(a)[k] != angles(b)[k]) return angles(a)[k] < angles(b)[k];
+  return false;
+}
 
 double wrapNear(double x, double center) noexcept {
   if (x - center > -kPi && x - center <= kPi) return x;

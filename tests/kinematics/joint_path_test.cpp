@@ -5,6 +5,7 @@
 // move, then Dijkstra on the sums of squares), gaps, and a crossing of the
 // wrist singularity.
 #include "arm_samples.hpp"
+#include "solution_checks.hpp"
 
 #include <armkin/joint_limits.hpp>
 #include <armkin/joint_path.hpp>
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+using solution_checks::residualOf;
 
 // The largest single allocation since the last reset, for the memory bound
 // of a path whose poses have hundreds of columns: counted by this program's
@@ -89,13 +92,6 @@ JointLimits limitsOf(std::initializer_list<std::pair<double, double>> rows) {
   return l;
 }
 
-double residualOf(const PoseMatrix& T, const JointVector& q) {
-  const PoseMatrix P = armkin::computeEndEffectorPose(q);
-  double worst = 0.0;
-  for (int r = 1; r <= 3; ++r)
-    for (int c = 1; c <= 4; ++c) worst = std::max(worst, std::fabs(P(r, c) - T(r, c)));
-  return worst;
-}
 
 TEST(JointLimits, RefusesEachFaultByJoint) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -4,6 +4,7 @@
 // solutions are compared with an independent search (reference_search.hpp)
 // that shares no code with the solver.
 #include "arm_samples.hpp"
+#include "solution_checks.hpp"
 #include "reference_search.hpp"
 
 #include <armkin/joint_solutions.hpp>
@@ -22,22 +23,14 @@
 
 namespace {
 
+using solution_checks::residualOf;
+using solution_checks::kScale;
+
 using armkin::JointSolutions;
 using armkin::JointVector;
 using armkin::PoseMatrix;
 using arm_samples::kPi;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kScale = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kScale = 10;
-#else
-constexpr int kScale = 1;
-#endif
-#else
-constexpr int kScale = 1;
-#endif
 
 constexpr int kSeeds = 160;
 
@@ -47,13 +40,6 @@ std::string describe(const JointVector& q) {
   return text;
 }
 
-double residualOf(const PoseMatrix& T, const JointVector& q) {
-  const PoseMatrix P = armkin::computeEndEffectorPose(q);
-  double worst = 0.0;
-  for (int r = 1; r <= 3; ++r)
-    for (int c = 1; c <= 4; ++c) worst = std::max(worst, std::fabs(P(r, c) - T(r, c)));
-  return worst;
-}
 
 // The column nearest q, and how far (largest joint difference modulo 2*pi).
 int nearestColumn(const JointSolutions& s, const JointVector& q, double& distance) {

@@ -2,6 +2,7 @@
 // against an independent multistart search, the 16-solution pose, singular
 // families, unreachable and malformed poses, angles and order, determinism.
 #include "arm_samples.hpp"
+#include "solution_checks.hpp"
 
 #include <armkin/jacobian.hpp>
 #include <armkin/joint_solutions.hpp>
@@ -21,6 +22,9 @@
 
 namespace {
 
+using solution_checks::residualOf;
+using solution_checks::kScale;
+
 using armkin::JointSolutions;
 using armkin::JointVector;
 using armkin::PoseCheck;
@@ -34,18 +38,6 @@ using arm_samples::randomAngles;
 
 using arm_samples::kPi;
 
-// The sanitizer builds run the same tests on fewer poses.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kScale = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kScale = 10;
-#else
-constexpr int kScale = 1;
-#endif
-#else
-constexpr int kScale = 1;
-#endif
 
 double& at(JointVector& q, int k) { return (&q.q1)[k]; }
 double at(const JointVector& q, int k) { return (&q.q1)[k]; }
@@ -69,13 +61,6 @@ double nearest(const JointSolutions& s, const JointVector& q) {
   return best;
 }
 
-double residualOf(const PoseMatrix& T, const JointVector& q) {
-  const PoseMatrix P = armkin::computeEndEffectorPose(q);
-  double worst = 0.0;
-  for (int r = 1; r <= 3; ++r)
-    for (int c = 1; c <= 4; ++c) worst = std::max(worst, std::fabs(P(r, c) - T(r, c)));
-  return worst;
-}
 
 // Every returned column meets the bound, and its residual is the one its
 // angles give.

@@ -48,6 +48,11 @@ class SolutionSet {
   double conditioning_[kCapacity];
 };
 
+// Squared Euclidean distance over the six angles, and the solutions' order
+// without a reference (ascending q1, then q2, ...).
+double distanceSquared(const JointVector& a, const JointVector& b) noexcept;
+bool lexicographicLess(const JointVector& a, const JointVector& b) noexcept;
+
 // x moved by a whole number of turns into (center - pi, center + pi]; into
 // (-pi, pi] when center lies beyond 1e15 turns from x.
 double wrapNear(double x, double center) noexcept;
