@@ -325,18 +325,6 @@ PoseMatrix nearestProperPose(const PoseMatrix& T) noexcept {
   return n;
 }
 
-JointSolutions solveProper(const PoseMatrix& T, const JointVector* reference) noexcept;
-
-JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept {
-  if (checkPose(T).defect != PoseDefect::none) return {};
-  if (!(rotationDefect(T) > kExactRotation)) return solveProper(T, reference);
-  // The solutions of the nearest proper pose, each residual against T as
-  // given.
-  JointSolutions s = solveProper(nearestProperPose(T), reference);
-  for (int k = 0; k < s.count; ++k) s.residual[k] = detail::poseResidual(computeEndEffectorPose(s.q[k]), T);
-  return s;
-}
-
 JointSolutions solveProper(const PoseMatrix& T, const JointVector* reference) noexcept {
   const WristProblem p = detail::makeWristProblem(T);
   detail::SolutionSet set;
@@ -360,21 +348,40 @@ JointSolutions solveProper(const PoseMatrix& T, const JointVector* reference) no
   return set.finish(T, reference);
 }
 
-}  // namespace
-
-PoseCheck checkPose(const PoseMatrix& T) noexcept {
+// checkPose's verdict, and the rotation's defect max |RᵀR − I| where the
+// entries are finite (one computation serves both).
+PoseCheck inspectPose(const PoseMatrix& T, double& defect) noexcept {
+  defect = 0.0;
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 4; ++c) {
       const double v = T(r, c);
       if (!(v - v == 0.0)) return PoseCheck{PoseDefect::nonFinite, v, r, c};
     }
-  const double worst = rotationDefect(T);
-  if (worst > kRotationTolerance) return PoseCheck{PoseDefect::notOrthonormal, worst, 0, 0};
+  defect = rotationDefect(T);
+  if (defect > kRotationTolerance) return PoseCheck{PoseDefect::notOrthonormal, defect, 0, 0};
   const double det = T(1, 1) * (T(2, 2) * T(3, 3) - T(3, 2) * T(2, 3)) -
                      T(1, 2) * (T(2, 1) * T(3, 3) - T(3, 1) * T(2, 3)) +
                      T(1, 3) * (T(2, 1) * T(3, 2) - T(3, 1) * T(2, 2));
   if (det <= 0.0) return PoseCheck{PoseDefect::notProperRotation, det, 0, 0};
   return {};
+}
+
+JointSolutions solve(const PoseMatrix& T, const JointVector* reference) noexcept {
+  double defect;
+  if (inspectPose(T, defect).defect != PoseDefect::none) return {};
+  if (!(defect > kExactRotation)) return solveProper(T, reference);
+  // The solutions of the nearest proper pose, each residual against T as
+  // given.
+  JointSolutions s = solveProper(nearestProperPose(T), reference);
+  for (int k = 0; k < s.count; ++k) s.residual[k] = detail::poseResidual(computeEndEffectorPose(s.q[k]), T);
+  return s;
+}
+
+}  // namespace
+
+PoseCheck checkPose(const PoseMatrix& T) noexcept {
+  double defect;
+  return inspectPose(T, defect);
 }
 
 JointSolutions computeJointSolutions(const PoseMatrix& T) noexcept { return solve(T, nullptr); }

@@ -62,7 +62,6 @@ JointVector wrapAll(const JointVector& q, const JointVector* reference) noexcept
   return w;
 }
 
-
 // Two columns of one valley: at a singular pose the solutions that meet
 // there form a thin valley of near-solutions, and the candidates polished
 // on it land a little apart (about 1e-6 at the zero pose). Columns closer
